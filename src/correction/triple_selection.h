@@ -1,0 +1,22 @@
+// Finding the next record triple from the walk's position: kinds 2, 0, 1 open a triple of
+// mode l, kinds 4, 3, 5 one of mode h. The pattern test is lenient: one matching follower is
+// enough, and a refused start moves on by one record in mode l and by two in mode h.
+#pragma once
+
+#include <cstdint>
+
+namespace obr {
+
+struct RecordStore;
+
+struct WalkState {
+  int32_t i = 1;            // the record tried as the first of a triple
+  char mode_letter = '\0';  // 'l' or 'h' once a start record was met
+  int32_t mode_offset = 0;  // mode h: the offset of the tilt record
+};
+
+// Moves state.i to the next triple and settles its mode; false when fewer than three
+// records are left at state.i.
+bool find_next_triple(const RecordStore& store, int32_t control_mode_offset, WalkState& state);
+
+}  // namespace obr

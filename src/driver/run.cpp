@@ -1,0 +1,69 @@
+// The phases of the run, in their order: control file, raw record file, output file with its
+// header line, ship track file, the walk over the triples, close, stop.
+#include "driver/run.h"
+
+#include "correction/sample_correction.h"
+#include "correction/ship_motion.h"
+#include "correction/triple_selection.h"
+#include "driver/control_file.h"
+#include "driver/file_names.h"
+#include "input/raw_record_file.h"
+#include "input/ship_track_file.h"
+#include "output/corrected_file.h"
+#include "store/record_store.h"
+#include "textio/channel_table.h"
+#include "textio/diagnostics.h"
+#include "textio/open_file.h"
+
+namespace obr {
+
+namespace {
+
+ControlData load_control_file(Channel& input) {
+  open_channel(input, CONTROL_FILE_NAME);
+  ControlData control = read_control_file(input);
+  input.close();
+  return control;
+}
+
+template <typename Load>
+void load_input_file(Channel& input, const std::string& name, RecordStore& store, Load load) {
+  open_channel(input, name);
+  load(input, store);
+  input.close();
+}
+
+// Every triple found is dropped or written; either way the search goes on at its second
+// record, so overlapping triples are all found.
+void walk_triples(Channel& output, RecordStore& store, const ControlData& control) {
+  WalkState walk;
+  while (find_next_triple(store, control.mode_offset(), walk)) {
+    if (!ship_values_missing(store, walk.i)) {
+      const ShipMotion motion = average_ship_motion(store, walk.i);
+      correct_samples(store, walk.i, walk.mode_letter, walk.mode_offset, motion,
+                      control.angle_offset);
+      write_triple(output, store, walk.i, walk.mode_letter);
+    }
+    walk.i += 1;
+  }
+}
+
+}  // namespace
+
+void run(RecordStore& store) {
+  ChannelTable table;
+  TraceScope scope(table.trace(), "run");
+  Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);
+  Channel& output = table.channel(ChannelTable::OUTPUT_CHANNEL);
+
+  const ControlData control = load_control_file(input);
+  const FileNames names = compose_file_names(control);
+  load_input_file(input, names.raw_file_name, store, load_raw_record_file);
+  open_output_file(output, names.output_file_name, store);
+  load_input_file(input, names.ship_file_name, store, load_ship_track_file);
+  walk_triples(output, store, control);
+  close_output_file(output);
+  stop_run(table);
+}
+
+}  // namespace obr

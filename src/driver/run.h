@@ -1,0 +1,12 @@
+// The run driver: the program's one flow from the control file to the corrected file.
+#pragma once
+
+namespace obr {
+
+struct RecordStore;
+
+// Runs the program in the working directory with the given store, which must be all zero.
+// It ends the process: with status 0 after a normal run, or with a diagnostic's number.
+[[noreturn]] void run(RecordStore& store);
+
+}  // namespace obr

@@ -1,0 +1,70 @@
+// The raw record file reader. Each read of a record starts on a fresh line through the
+// free-form reader, so the file's line structure is never checked.
+#include "input/raw_record_file.h"
+
+#include <string>
+
+#include "store/record_store.h"
+#include "textio/channel.h"
+#include "textio/channel_table.h"
+#include "textio/diagnostics.h"
+#include "textio/fixed_line.h"
+#include "textio/free_form.h"
+#include "textio/layouts.h"
+
+namespace obr {
+
+namespace {
+
+[[noreturn]] void fail_too_many_samples(Channel& channel, int record, int32_t count) {
+  fail_run_with_message(channel, Diagnostic::too_many_samples,
+                        "too many samples in record " + std::to_string(record) + " (" +
+                            std::to_string(count) + " > " + std::to_string(MAX_SAMPLES) +
+                            "), unit %d, file %s");
+}
+
+// Reads record r; false when the file ended inside it.
+bool load_record(Channel& channel, RecordStore& store, int r) {
+  std::array<int32_t, 7>& line1 = store.rec_line1[r];
+  const FreeFormTarget first[] = {
+      FreeFormTarget::of(store.rec_kind[r]), FreeFormTarget::of(line1[0]),
+      FreeFormTarget::of(line1[1]),          FreeFormTarget::of(line1[2]),
+      FreeFormTarget::of(line1[3]),          FreeFormTarget::of(line1[4]),
+      FreeFormTarget::of(line1[5]),          FreeFormTarget::of(line1[6])};
+  if (read_free_form(channel, first, true) == ReadResult::end_of_file) return false;
+
+  std::array<int32_t, 8>& line2 = store.rec_line2[r];
+  const FreeFormTarget second[] = {FreeFormTarget::of(line2[0]), FreeFormTarget::of(line2[1]),
+                                   FreeFormTarget::of(line2[2]), FreeFormTarget::of(line2[3]),
+                                   FreeFormTarget::of(line2[4]), FreeFormTarget::of(line2[5]),
+                                   FreeFormTarget::of(line2[6]), FreeFormTarget::of(line2[7])};
+  if (read_free_form(channel, second, true) == ReadResult::end_of_file) return false;
+
+  const int32_t count = store.sample_count(r);
+  if (count > MAX_SAMPLES) fail_too_many_samples(channel, r, count);
+  for (int j = 1; j <= count; ++j) {
+    RecordStore::Sample& s = store.samples[r][j];
+    const FreeFormTarget values[] = {FreeFormTarget::of(s[0]), FreeFormTarget::of(s[1]),
+                                     FreeFormTarget::of(s[2]), FreeFormTarget::of(s[3]),
+                                     FreeFormTarget::of(s[4])};
+    if (read_free_form(channel, values, true) == ReadResult::end_of_file) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void load_raw_record_file(Channel& channel, RecordStore& store) {
+  TraceScope scope(channel.table().trace(), "load_raw_record_file");
+  const std::span<char> header(store.header_text);
+  read_fixed_line(channel, FILE_HEADER_LAYOUT, std::span<const std::span<char>>(&header, 1));
+  int loaded = 0;
+  for (int r = 1; r <= MAX_RECORDS; ++r) {
+    scope.note("record", r);
+    if (!load_record(channel, store, r)) break;
+    loaded = r;
+  }
+  store.record_count = loaded;
+}
+
+}  // namespace obr

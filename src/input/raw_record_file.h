@@ -1,0 +1,13 @@
+// Loading the raw record file into the record store: the header line, then records of two
+// header lines and sample_count sample lines, up to MAX_RECORDS. The end of the file inside
+// a record ends loading; that record is dropped.
+#pragma once
+
+namespace obr {
+
+class Channel;
+struct RecordStore;
+
+void load_raw_record_file(Channel& channel, RecordStore& store);
+
+}  // namespace obr

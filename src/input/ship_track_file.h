@@ -1,0 +1,12 @@
+// Loading the ship track file: one read of seven values for each loaded record, of which the
+// last three are the ship's speed, heading and course. There is no end-of-file handling.
+#pragma once
+
+namespace obr {
+
+class Channel;
+struct RecordStore;
+
+void load_ship_track_file(Channel& channel, RecordStore& store);
+
+}  // namespace obr

@@ -1,0 +1,13 @@
+// obr: removes a ship's motion from measurements taken on board. It works in the current
+// directory and takes no arguments; see the README.
+#include "driver/run.h"
+#include "store/record_store.h"
+
+namespace {
+
+// The one record store of the run, zero at the start.
+obr::RecordStore store;
+
+}  // namespace
+
+int main() { obr::run(store); }

@@ -1,0 +1,88 @@
+// Writing the corrected file through its fixed-field layouts.
+#include "output/corrected_file.h"
+
+#include <string_view>
+
+#include "store/record_store.h"
+#include "textio/channel.h"
+#include "textio/channel_table.h"
+#include "textio/fixed_line.h"
+#include "textio/layouts.h"
+#include "textio/open_file.h"
+
+namespace obr {
+
+namespace {
+
+void write_header_line1(Channel& channel, const RecordStore& store, int r, RecordRole role) {
+  const std::array<int32_t, 7>& v = store.rec_line1[r];
+  const int32_t kind = store.rec_kind[r];
+  if (role == RecordRole::unchanged) {
+    const FieldValue values[] = {kind, v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+    write_fixed_line(channel, HEADER1_LAYOUT, values);
+    return;
+  }
+  // The fixed azimuth stands in the layout; the record's own azimuth v[1] is not written.
+  const FieldValue values[] = {kind, v[0], v[2], v[3], v[4], v[5], v[6]};
+  write_fixed_line(channel, role == RecordRole::east ? HEADER1_AZ90_LAYOUT : HEADER1_AZ0_LAYOUT,
+                   values);
+}
+
+void write_header_line2(Channel& channel, const RecordStore& store, int r) {
+  const std::array<int32_t, 8>& v = store.rec_line2[r];
+  const FieldValue values[] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+  write_fixed_line(channel, HEADER2_LAYOUT, values);
+}
+
+double first_sample_value(const RecordStore& store, int r, int j, RecordRole role) {
+  switch (role) {
+    case RecordRole::east:
+      return store.corrected_east[j];
+    case RecordRole::north:
+      return store.corrected_north[j];
+    case RecordRole::unchanged:
+      break;
+  }
+  return store.smp1(r, j);
+}
+
+}  // namespace
+
+void open_output_file(Channel& channel, std::string_view output_file_name,
+                      const RecordStore& store) {
+  TraceScope scope(channel.table().trace(), "open_output_file");
+  open_channel(channel, output_file_name);
+  const FieldValue header[] = {
+      std::string_view(store.header_text.data(), store.header_text.size())};
+  write_fixed_line(channel, FILE_HEADER_LAYOUT, header);
+  // The header line goes out at once, so a file that refuses writing fails here, before the
+  // ship track file is read.
+  channel.flush();
+}
+
+void write_output_record(Channel& channel, const RecordStore& store, int r, RecordRole role) {
+  write_header_line1(channel, store, r, role);
+  write_header_line2(channel, store, r);
+  const int n = store.sample_count(r);
+  for (int j = 1; j <= n; ++j) {
+    const RecordStore::Sample& s = store.samples[r][j];
+    const FieldValue values[] = {first_sample_value(store, r, j, role), s[1], s[2], s[3], s[4]};
+    write_fixed_line(channel, SAMPLE_LAYOUT, values);
+  }
+}
+
+void write_triple(Channel& channel, const RecordStore& store, int i, char mode_letter) {
+  TraceScope scope(channel.table().trace(), "write_triple");
+  scope.note("record", i);
+  const bool mode_h = mode_letter == 'h';
+  write_output_record(channel, store, i, mode_h ? RecordRole::north : RecordRole::unchanged);
+  write_output_record(channel, store, i + 1, RecordRole::east);
+  write_output_record(channel, store, i + 2, mode_h ? RecordRole::unchanged : RecordRole::north);
+}
+
+void close_output_file(Channel& channel) {
+  TraceScope scope(channel.table().trace(), "close_output_file");
+  channel.close();
+}
+
+}  // namespace obr

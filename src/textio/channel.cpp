@@ -1,0 +1,84 @@
+// Reading and writing through a channel, with every failure turned into its diagnostic.
+#include "textio/channel.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "textio/channel_table.h"
+#include "textio/diagnostics.h"
+
+namespace obr {
+
+void Channel::attach(int fd, Access access, std::string path) {
+  fd_ = fd;
+  access_ = access;
+  path_ = std::move(path);
+  started_output_ = false;
+  line_number_ = 0;
+  input_.reset();
+  output_.reset();
+}
+
+void Channel::fail_read(int error) { fail_run(*this, Diagnostic::read_error, error); }
+
+void Channel::start_output() {
+  // A file that could only be opened for reading is not touched: its old content stays.
+  if (access_ == Access::read_only) fail_run(*this, Diagnostic::read_only);
+  // The first line cuts the file, so nothing of an older, longer file survives. A file that
+  // cannot be cut (a character device, a pipe) is written all the same.
+  for (;;) {
+    if (::ftruncate(fd_, 0) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EINVAL) break;
+    fail_run(*this, Diagnostic::write_error, errno);
+  }
+  started_output_ = true;
+}
+
+void Channel::make_room(size_t length) {
+  if (!started_output_) start_output();
+  if (!output_.has_room(length)) flush();
+  output_.grow_for(length);
+}
+
+void Channel::write_line(std::string_view text) {
+  char* out = begin_line(text.size());
+  std::memcpy(out, text.data(), text.size());
+  end_line(text.size());
+}
+
+void Channel::flush() {
+  int error = 0;
+  if (!output_.empty() && !output_.flush(fd_, error)) {
+    fail_run(*this, Diagnostic::write_error, error);
+  }
+}
+
+void Channel::close() {
+  if (access_ == Access::closed) return;
+  flush();
+  const bool was_output = started_output_;
+  const int fd = fd_;
+  fd_ = -1;
+  access_ = Access::closed;
+  // On Linux the descriptor is released even when close reports EINTR, so it is not retried.
+  // A failed close of an output file may have lost data, so it is a write failure; an input
+  // file has lost nothing.
+  if (::close(fd) != 0 && errno != EINTR && was_output) {
+    fail_run(*this, Diagnostic::write_error, errno);
+  }
+}
+
+void Channel::close_quietly(bool keep_pending) {
+  if (access_ == Access::closed) return;
+  int error = 0;
+  if (keep_pending && !output_.empty()) output_.flush(fd_, error);
+  output_.discard();
+  ::close(fd_);
+  fd_ = -1;
+  access_ = Access::closed;
+}
+
+}  // namespace obr

@@ -1,0 +1,89 @@
+// A channel is a numbered handle of an open file: its descriptor, the full path that the
+// diagnostics name, and the line buffer that reads or writes it. Every failure on a channel
+// ends the run with its diagnostic, so none of these operations returns an error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "textio/line_input.h"
+#include "textio/line_output.h"
+
+namespace obr {
+
+class ChannelTable;
+
+enum class Access : uint8_t { closed, read_write, read_only };
+
+class Channel {
+ public:
+  Channel(ChannelTable& table, int number) : table_(table), number_(number) {}
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  int number() const { return number_; }
+  const std::string& path() const { return path_; }
+  bool is_open() const { return access_ != Access::closed; }
+  Access access() const { return access_; }
+  int64_t line_number() const { return line_number_; }
+  ChannelTable& table() const { return table_; }
+
+  // Attaches an opened descriptor; the open itself is open_channel's (open_file.h).
+  void attach(int fd, Access access, std::string path);
+  // Names the file of a failed open, for the diagnostic that follows.
+  void name_for_diagnostic(std::string path) { path_ = std::move(path); }
+
+  // Input: the next line by the line model; false at the end of the file.
+  bool next_line(std::string_view& line) {
+    int error = 0;
+    LineInput::Status status = input_.next_line(fd_, line, error);
+    if (status == LineInput::Status::line) {
+      ++line_number_;
+      return true;
+    }
+    if (status == LineInput::Status::error) fail_read(error);
+    return false;
+  }
+
+  // Output: room for a line of `length` characters and its terminator; end_line adds the
+  // terminator after the characters written there.
+  char* begin_line(size_t length) {
+    if (!started_output_ || !output_.has_room(length + 2)) make_room(length + 2);
+    return output_.tail();
+  }
+  void end_line(size_t length) {
+    char* tail = output_.tail();
+    tail[length] = '\r';
+    tail[length + 1] = '\n';
+    output_.commit(length + 2);
+    ++line_number_;
+  }
+  void write_line(std::string_view text);
+
+  // Writes every buffered line to the file now.
+  void flush();
+  // Closes the file, keeping it; buffered lines are written first.
+  void close();
+  // Closes after a failure: buffered lines are written when `keep_pending` is set, and no
+  // further failure is reported.
+  void close_quietly(bool keep_pending);
+
+ private:
+  [[noreturn]] void fail_read(int error);
+  void make_room(size_t length);
+  void start_output();
+
+  ChannelTable& table_;
+  const int number_;
+  int fd_ = -1;
+  Access access_ = Access::closed;
+  bool started_output_ = false;  // the first line has been asked for: the file was cut
+  int64_t line_number_ = 0;
+  std::string path_;
+  LineInput input_;
+  LineOutput output_;
+};
+
+}  // namespace obr

@@ -1,0 +1,46 @@
+// The run's two ends: the normal stop, and a numbered diagnostic on standard error that ends
+// the process with the number as its exit status after closing every channel.
+#pragma once
+
+#include <string_view>
+
+namespace obr {
+
+class Channel;
+class ChannelTable;
+
+enum class Diagnostic : int {
+  permission = 9,
+  end_of_file = 24,
+  file_not_found = 29,
+  open_failure = 30,
+  write_error = 38,
+  read_error = 39,
+  no_device = 42,
+  file_name = 43,
+  read_only = 47,
+  syntax = 59,
+  input_conversion = 64,
+  too_many_samples = 65,
+};
+
+// The message text of a diagnostic, with "%d" for the unit and "%s" for the file.
+std::string_view message_text(Diagnostic number);
+
+// The diagnostic line without its line end, for instance
+// "kestro: severe (24): end-of-file during read, unit 1, file /data/obr.inp".
+std::string diagnostic_line(Diagnostic number, std::string_view message, int unit,
+                            std::string_view path);
+
+// Ends the run with the diagnostic for the file open on the channel. When os_error is not 0,
+// the operating system's description of it is printed first.
+[[noreturn]] void fail_run(Channel& channel, Diagnostic number, int os_error = 0);
+
+// The same with a message text of the caller's own, which names its own unit and file.
+[[noreturn]] void fail_run_with_message(Channel& channel, Diagnostic number,
+                                        std::string_view message);
+
+// The normal stop: every channel closed, nothing printed, exit status 0.
+[[noreturn]] void stop_run(ChannelTable& table);
+
+}  // namespace obr

@@ -1,0 +1,44 @@
+// Building a line from a layout and its values, writing it to a channel or into a text, and
+// reading the text fields of a line in a layout.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "textio/layout.h"
+
+namespace obr {
+
+class Channel;
+
+// One value for a data item of a layout.
+struct FieldValue {
+  enum class Kind : uint8_t { integer, real, text };
+
+  FieldValue(int32_t v) : kind(Kind::integer), integer(v) {}
+  FieldValue(double v) : kind(Kind::real), real(v) {}
+  FieldValue(std::string_view v) : kind(Kind::text), text(v) {}
+
+  Kind kind;
+  int32_t integer = 0;
+  double real = 0.0;
+  std::string_view text;
+};
+
+// Builds the line into `out`, which has room for layout.line_length characters; returns
+// the line's length. After the last value the items up to the next data item still count.
+size_t build_fixed_line(char* out, const Layout& layout, std::span<const FieldValue> values);
+
+// Builds the line and writes it with its terminator to the output file on the channel.
+void write_fixed_line(Channel& channel, const Layout& layout, std::span<const FieldValue> values);
+
+// Builds the line into `out` of exactly `length` characters, blank-filled after the line.
+void format_fixed_text(const Layout& layout, std::span<const FieldValue> values,
+                       std::span<char> out);
+
+// Reads the next line of the input file on the channel into the text targets, one for each
+// Aw item; columns past the end of the line read as blanks. The end of the file ends the run.
+void read_fixed_line(Channel& channel, const Layout& layout, std::span<const std::span<char>> targets);
+
+}  // namespace obr

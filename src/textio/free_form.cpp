@@ -1,0 +1,134 @@
+// The free-form reader: a scan over the current line that finds each value, handles commas,
+// repeats and the slash, and hands each value to its target's conversion.
+#include "textio/free_form.h"
+
+#include <string_view>
+
+#include "textio/channel.h"
+#include "textio/channel_table.h"
+#include "textio/diagnostics.h"
+#include "textio/number_conversion.h"
+
+namespace obr {
+
+namespace {
+
+enum class ValueClass { numeric, logical, quoted };
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_logical_letter(char c) { return c == 'T' || c == 't' || c == 'F' || c == 'f'; }
+
+ValueClass classify(const char* p, const char* end) {
+  if (*p == '\'' || *p == '"') return ValueClass::quoted;
+  if (is_logical_letter(*p)) return ValueClass::logical;
+  if (*p == '.' && p + 1 < end && is_logical_letter(p[1])) return ValueClass::logical;
+  return ValueClass::numeric;
+}
+
+// The end of the value that begins at p: the next blank, tab, comma, slash or line end, and
+// for a numeric value also the next '*'. A value holds at least its first character.
+const char* end_of_value(const char* p, const char* end, ValueClass value_class) {
+  const bool stops_at_star = value_class == ValueClass::numeric;
+  for (++p; p < end; ++p) {
+    const char c = *p;
+    if (c == ' ' || c == '\t' || c == ',' || c == '/' || (stops_at_star && c == '*')) break;
+  }
+  return p;
+}
+
+void give_value(Channel& channel, const FreeFormTarget& target, ValueClass value_class,
+                std::string_view value) {
+  if (value_class == ValueClass::quoted) fail_run(channel, Diagnostic::input_conversion);
+  if (value_class == ValueClass::logical) {
+    const char letter = value.front() == '.' ? value[1] : value.front();
+    const bool truth = letter == 'T' || letter == 't';
+    if (target.type == FreeFormTarget::Type::integer) {
+      *target.integer = truth ? -1 : 0;
+    } else {
+      *target.real = truth ? -1.0 : 0.0;
+    }
+    return;
+  }
+  const Conversion status = target.type == FreeFormTarget::Type::integer
+                                ? convert_integer(value, *target.integer)
+                                : convert_real(value, *target.real);
+  if (status == Conversion::syntax_error) fail_run(channel, Diagnostic::syntax);
+  if (status == Conversion::conversion_error) fail_run(channel, Diagnostic::input_conversion);
+}
+
+ReadResult end_of_file(Channel& channel, bool end_branch) {
+  if (!end_branch) fail_run(channel, Diagnostic::end_of_file);
+  return ReadResult::end_of_file;
+}
+
+// Parses the repeat count of digits [p, star); counts beyond the targets are never used.
+int64_t repeat_count(const char* p, const char* star) {
+  int64_t count = 0;
+  for (; p < star; ++p) {
+    if (count < 1000000000) count = count * 10 + (*p - '0');
+  }
+  return count;
+}
+
+}  // namespace
+
+ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targets,
+                          bool end_branch) {
+  TraceScope scope(channel.table().trace(), "read_free_form", &channel);
+  std::string_view line;
+  if (!channel.next_line(line)) return end_of_file(channel, end_branch);
+  const char* p = line.data();
+  const char* end = p + line.size();
+  // Set right after a value: a comma that follows then only closes it.
+  bool after_value = false;
+  size_t next = 0;
+  while (next < targets.size()) {
+    for (;;) {
+      while (p < end && is_blank(*p)) ++p;
+      if (p < end) break;
+      if (!channel.next_line(line)) return end_of_file(channel, end_branch);
+      p = line.data();
+      end = p + line.size();
+    }
+    const char c = *p;
+    if (c == ',') {
+      ++p;
+      if (!after_value) ++next;  // a null value
+      after_value = false;
+      continue;
+    }
+    if (c == '/') break;  // the remaining targets stay as they are
+    after_value = true;
+    if (is_digit(c)) {
+      const char* q = p + 1;
+      while (q < end && is_digit(*q)) ++q;
+      if (q < end && *q == '*') {
+        const int64_t count = repeat_count(p, q);
+        if (count == 0) fail_run(channel, Diagnostic::syntax);
+        const size_t covered = static_cast<size_t>(
+            count < static_cast<int64_t>(targets.size() - next) ? count : targets.size() - next);
+        p = q + 1;
+        if (p == end || is_blank(*p) || *p == ',' || *p == '/') {
+          next += covered;  // repeated nulls
+          continue;
+        }
+        const ValueClass value_class = classify(p, end);
+        const char* value_end = end_of_value(p, end, value_class);
+        const std::string_view value(p, static_cast<size_t>(value_end - p));
+        for (size_t k = 0; k < covered; ++k) give_value(channel, targets[next + k], value_class, value);
+        next += covered;
+        p = value_end;
+        continue;
+      }
+    }
+    const ValueClass value_class = classify(p, end);
+    const char* value_end = end_of_value(p, end, value_class);
+    give_value(channel, targets[next++], value_class,
+               std::string_view(p, static_cast<size_t>(value_end - p)));
+    p = value_end;
+  }
+  return ReadResult::ok;
+}
+
+}  // namespace obr

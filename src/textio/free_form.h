@@ -1,0 +1,33 @@
+// Free-form reading of numbers: a read fills a list of integer and real targets with values
+// separated by blanks, tabs, commas or line ends, taking as many lines as it needs. Every read
+// starts on a fresh line, and what stands behind its last value on its last line is ignored.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace obr {
+
+class Channel;
+
+struct FreeFormTarget {
+  enum class Type : uint8_t { integer, real };
+
+  static FreeFormTarget of(int32_t& v) { return {Type::integer, &v, nullptr}; }
+  static FreeFormTarget of(double& v) { return {Type::real, nullptr, &v}; }
+
+  Type type;
+  int32_t* integer;
+  double* real;
+};
+
+enum class ReadResult { ok, end_of_file };
+
+// Reads the targets from the input file on the channel. A null value, a slash or a repeated
+// null leaves targets unchanged. At the end of the file the read returns end_of_file when
+// `end_branch` is set and otherwise ends the run with the end-of-file diagnostic; a value
+// that cannot be read ends it with the syntax or the conversion diagnostic.
+ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targets,
+                          bool end_branch);
+
+}  // namespace obr

@@ -1,0 +1,35 @@
+// Buffered reading of an input file as lines: a line feed ends a line, a carriage return
+// directly before it is dropped, a last line without a line feed is a line, and a line that is
+// the single byte 0x1A ends the file. Lines may be of any length; the buffer grows to hold one.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace obr {
+
+class LineInput {
+ public:
+  enum class Status { line, end_of_file, error };
+
+  // Forgets what was read from the previous file.
+  void reset();
+  // Takes the next line from the file open on fd. The view stays valid until the next call.
+  // On error, errno_out holds the operating system's error code.
+  Status next_line(int fd, std::string_view& line, int& errno_out);
+
+ private:
+  static constexpr size_t INITIAL_CAPACITY = size_t{1} << 18;
+
+  Status take_line(const char* start, size_t length, std::string_view& line);
+  bool fill(int fd, int& errno_out);
+
+  std::vector<char> buffer_;
+  size_t begin_ = 0;  // first unread byte
+  size_t end_ = 0;    // end of the bytes read so far
+  bool at_end_ = false;
+  bool stopped_ = false;  // the 0x1A line was met
+};
+
+}  // namespace obr

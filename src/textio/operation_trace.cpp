@@ -1,0 +1,43 @@
+// Keeping and listing the operations under way.
+#include "textio/operation_trace.h"
+
+#include "textio/channel.h"
+
+namespace obr {
+
+void OperationTrace::enter(const Frame& frame) {
+  // Deeper frames than the table holds are not listed; the run itself is never deeper.
+  if (depth_ < MAX_DEPTH) frames_[depth_] = frame;
+  ++depth_;
+}
+
+void OperationTrace::leave() {
+  if (depth_ > 0) --depth_;
+}
+
+OperationTrace::Frame* OperationTrace::innermost() {
+  if (depth_ <= 0 || depth_ > MAX_DEPTH) return nullptr;
+  return &frames_[depth_ - 1];
+}
+
+std::string OperationTrace::listing() const {
+  std::string text = "kestro: call stack, innermost first:\n";
+  for (int k = (depth_ < MAX_DEPTH ? depth_ : MAX_DEPTH) - 1; k >= 0; --k) {
+    const Frame& frame = frames_[k];
+    text += "    ";
+    text += frame.name;
+    if (frame.channel != nullptr) {
+      text += " (unit " + std::to_string(frame.channel->number());
+      const int64_t lines = frame.channel->line_number();
+      text += lines == 0 ? std::string(", before its first line)")
+                         : ", after line " + std::to_string(lines) + ")";
+    }
+    if (frame.detail_label != nullptr) {
+      text += std::string(" (") + frame.detail_label + " " + std::to_string(frame.detail) + ")";
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace obr
