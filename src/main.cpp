@@ -10,4 +10,6 @@ obr::RecordStore store;
 
 }  // namespace
 
-int main() { obr::run(store); }
+int main() {
+  obr::run(store);
+}

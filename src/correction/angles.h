@@ -6,6 +6,8 @@ namespace obr {
 
 inline constexpr double PI_SINGLE = 3.1415927410125732;
 
-inline double radians(double degrees) { return degrees * PI_SINGLE / 180.0; }
+inline double radians(double degrees) {
+  return degrees * PI_SINGLE / 180.0;
+}
 
 }  // namespace obr

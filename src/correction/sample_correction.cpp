@@ -46,8 +46,10 @@ void correct_samples(RecordStore& store, int i, char mode_letter, int32_t mode_o
   const double beam_direction = motion.mean_heading + beam_azimuth;
   const double c = std::cos(beam_direction);
   const double s = std::sin(beam_direction);
-  const double ship_north_term = motion.mean_speed * std::cos(motion.mean_course) * std::cos(beam_tilt);
-  const double ship_east_term = motion.mean_speed * std::sin(motion.mean_course) * std::cos(beam_tilt);
+  const double ship_north_term =
+      motion.mean_speed * std::cos(motion.mean_course) * std::cos(beam_tilt);
+  const double ship_east_term =
+      motion.mean_speed * std::sin(motion.mean_course) * std::cos(beam_tilt);
   const double sin_tilt = std::sin(beam_tilt);
 
   for (int j = 1; j <= n; ++j) {

@@ -11,7 +11,9 @@ namespace obr {
 
 namespace {
 
-bool is_missing(double value) { return value < MISSING_LIMIT; }
+bool is_missing(double value) {
+  return value < MISSING_LIMIT;
+}
 
 // The sum of f over the triple, in the order i + 1, i, i + 2.
 template <typename F>
@@ -31,12 +33,14 @@ bool ship_values_missing(const RecordStore& store, int i) {
 }
 
 ShipMotion average_ship_motion(const RecordStore& store, int i) {
-  const double mean_north_velocity = triple_sum(i, [&](int r) {
-    return store.ship_speed[r] * std::cos(radians(store.ship_course[r]));
-  }) / 3.0;
-  const double mean_east_velocity = triple_sum(i, [&](int r) {
-    return store.ship_speed[r] * std::sin(radians(store.ship_course[r]));
-  }) / 3.0;
+  const double mean_north_velocity =
+      triple_sum(
+          i, [&](int r) { return store.ship_speed[r] * std::cos(radians(store.ship_course[r])); }) /
+      3.0;
+  const double mean_east_velocity =
+      triple_sum(
+          i, [&](int r) { return store.ship_speed[r] * std::sin(radians(store.ship_course[r])); }) /
+      3.0;
   const double mean_heading_north =
       triple_sum(i, [&](int r) { return std::cos(radians(store.ship_heading[r])) * 1.0; }) / 3.0;
   const double mean_heading_east =

@@ -21,11 +21,13 @@ ControlData read_control_file(Channel& channel) {
   read_free_form(channel, {}, false);
 
   std::array<int32_t, 6>& ints = control.control_ints;
-  const FreeFormTarget values[] = {
-      FreeFormTarget::of(control.angle_offset), FreeFormTarget::of(ints[0]),
-      FreeFormTarget::of(ints[1]),              FreeFormTarget::of(ints[2]),
-      FreeFormTarget::of(ints[3]),              FreeFormTarget::of(ints[4]),
-      FreeFormTarget::of(ints[5])};
+  const FreeFormTarget values[] = {FreeFormTarget::of(control.angle_offset),
+                                   FreeFormTarget::of(ints[0]),
+                                   FreeFormTarget::of(ints[1]),
+                                   FreeFormTarget::of(ints[2]),
+                                   FreeFormTarget::of(ints[3]),
+                                   FreeFormTarget::of(ints[4]),
+                                   FreeFormTarget::of(ints[5])};
   read_free_form(channel, values, false);
   return control;
 }

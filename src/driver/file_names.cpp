@@ -8,7 +8,9 @@ namespace obr {
 
 namespace {
 
-std::string_view text_of(const auto& chars) { return std::string_view(chars.data(), chars.size()); }
+std::string_view text_of(const auto& chars) {
+  return std::string_view(chars.data(), chars.size());
+}
 
 }  // namespace
 

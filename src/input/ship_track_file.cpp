@@ -14,8 +14,8 @@ void load_ship_track_file(Channel& channel, RecordStore& store) {
   for (int r = 1; r <= store.record_count; ++r) {
     scope.note("record", r);
     const FreeFormTarget values[] = {
-        FreeFormTarget::of(discarded[0]),      FreeFormTarget::of(discarded[1]),
-        FreeFormTarget::of(discarded[2]),      FreeFormTarget::of(discarded[3]),
+        FreeFormTarget::of(discarded[0]),        FreeFormTarget::of(discarded[1]),
+        FreeFormTarget::of(discarded[2]),        FreeFormTarget::of(discarded[3]),
         FreeFormTarget::of(store.ship_speed[r]), FreeFormTarget::of(store.ship_heading[r]),
         FreeFormTarget::of(store.ship_course[r])};
     read_free_form(channel, values, false);

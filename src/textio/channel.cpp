@@ -21,7 +21,9 @@ void Channel::attach(int fd, Access access, std::string path) {
   output_.reset();
 }
 
-void Channel::fail_read(int error) { fail_run(*this, Diagnostic::read_error, error); }
+void Channel::fail_read(int error) {
+  fail_run(*this, Diagnostic::read_error, error);
+}
 
 void Channel::start_output() {
   // A file that could only be opened for reading is not touched: its old content stays.

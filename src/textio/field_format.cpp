@@ -12,7 +12,9 @@ namespace obr {
 
 namespace {
 
-void fill_asterisks(char* out, int width) { std::memset(out, '*', static_cast<size_t>(width)); }
+void fill_asterisks(char* out, int width) {
+  std::memset(out, '*', static_cast<size_t>(width));
+}
 
 // Writes the decimal digits of v backwards, ending before `end`; returns the first digit.
 char* digits_backwards(char* end, uint64_t v, int min_digits) {

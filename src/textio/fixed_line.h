@@ -39,6 +39,7 @@ void format_fixed_text(const Layout& layout, std::span<const FieldValue> values,
 
 // Reads the next line of the input file on the channel into the text targets, one for each
 // Aw item; columns past the end of the line read as blanks. The end of the file ends the run.
-void read_fixed_line(Channel& channel, const Layout& layout, std::span<const std::span<char>> targets);
+void read_fixed_line(Channel& channel, const Layout& layout,
+                     std::span<const std::span<char>> targets);
 
 }  // namespace obr

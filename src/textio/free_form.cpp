@@ -15,9 +15,15 @@ namespace {
 
 enum class ValueClass { numeric, logical, quoted };
 
-inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_logical_letter(char c) { return c == 'T' || c == 't' || c == 'F' || c == 'f'; }
+inline bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+inline bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+inline bool is_logical_letter(char c) {
+  return c == 'T' || c == 't' || c == 'F' || c == 'f';
+}
 
 ValueClass classify(const char* p, const char* end) {
   if (*p == '\'' || *p == '"') return ValueClass::quoted;
@@ -116,7 +122,8 @@ ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targ
         const ValueClass value_class = classify(p, end);
         const char* value_end = end_of_value(p, end, value_class);
         const std::string_view value(p, static_cast<size_t>(value_end - p));
-        for (size_t k = 0; k < covered; ++k) give_value(channel, targets[next + k], value_class, value);
+        for (size_t k = 0; k < covered; ++k)
+          give_value(channel, targets[next + k], value_class, value);
         next += covered;
         p = value_end;
         continue;

@@ -18,7 +18,9 @@ constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 inline bool is_exponent_letter(char c) {
   return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
 }
@@ -66,8 +68,10 @@ bool scan_decimal(std::string_view value, Decimal& d) {
   }
   if (!any_digit) return false;
   if (p == end) return true;
-  if (is_exponent_letter(*p)) ++p;
-  else if (*p != '+' && *p != '-') return false;
+  if (is_exponent_letter(*p))
+    ++p;
+  else if (*p != '+' && *p != '-')
+    return false;
   bool negative_exponent = false;
   if (p < end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
   if (p == end) return false;
@@ -94,11 +98,10 @@ bool decimal_to_double(const Decimal& d, double& out) {
     out = zero;
     return true;
   }
-  if (d.count <= 19 && d.leading <= (uint64_t{1} << 53) && d.exponent >= -22 &&
-      d.exponent <= 22) {
+  if (d.count <= 19 && d.leading <= (uint64_t{1} << 53) && d.exponent >= -22 && d.exponent <= 22) {
     double m = static_cast<double>(d.leading);
-    double v = d.exponent < 0 ? m / EXACT_POWERS_OF_TEN[-d.exponent]
-                              : m * EXACT_POWERS_OF_TEN[d.exponent];
+    double v =
+        d.exponent < 0 ? m / EXACT_POWERS_OF_TEN[-d.exponent] : m * EXACT_POWERS_OF_TEN[d.exponent];
     out = d.negative ? -v : v;
     return true;
   }

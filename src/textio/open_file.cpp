@@ -23,7 +23,9 @@ int open_retrying(const std::string& name, int flags) {
   }
 }
 
-bool is_access_refusal(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+bool is_access_refusal(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
 
 [[noreturn]] void fail_open(Channel& channel, int error) {
   OpenFailure failure = classify_open_error(error);

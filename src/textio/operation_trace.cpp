@@ -30,7 +30,7 @@ std::string OperationTrace::listing() const {
       text += " (unit " + std::to_string(frame.channel->number());
       const int64_t lines = frame.channel->line_number();
       text += lines == 0 ? std::string(", before its first line)")
-                         : ", after line " + std::to_string(lines) + ")";
+                         : ", line " + std::to_string(lines) + ")";
     }
     if (frame.detail_label != nullptr) {
       text += std::string(" (") + frame.detail_label + " " + std::to_string(frame.detail) + ")";

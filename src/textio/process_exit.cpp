@@ -5,6 +5,8 @@
 
 namespace obr {
 
-void end_process(int status) { std::exit(status); }
+void end_process(int status) {
+  std::exit(status);
+}
 
 }  // namespace obr

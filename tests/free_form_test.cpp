@@ -1,0 +1,166 @@
+// The free-form reader over real files: separators, nulls, repeats, the slash, logical and
+// quoted values, how lines are consumed, and how the end of the file and bad values end a read.
+#include "textio/free_form.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "textio/channel_table.h"
+#include "textio/open_file.h"
+
+namespace obr {
+namespace {
+
+constexpr int32_t UNSET = -77;
+
+// A file opened on channel 1 of its own table.
+class FreeFormFile {
+ public:
+  explicit FreeFormFile(const std::string& content) {
+    dir_.write("input", content);
+    open_channel(table_.channel(1), dir_.file("input"));
+  }
+  Channel& channel() { return table_.channel(1); }
+
+  // Reads `count` integers, unset ones left at UNSET.
+  std::vector<int32_t> integers(size_t count, bool end_branch = false,
+                                ReadResult* result = nullptr) {
+    std::vector<int32_t> values(count, UNSET);
+    std::vector<FreeFormTarget> targets;
+    for (int32_t& v : values) targets.push_back(FreeFormTarget::of(v));
+    ReadResult r = read_free_form(channel(), targets, end_branch);
+    if (result != nullptr) *result = r;
+    return values;
+  }
+  double real() {
+    double value = -77.0;
+    const FreeFormTarget target[] = {FreeFormTarget::of(value)};
+    read_free_form(channel(), target, false);
+    return value;
+  }
+
+ private:
+  testing::WorkDir dir_;
+  ChannelTable table_;
+};
+
+using V = std::vector<int32_t>;
+
+TEST(FreeForm, SeparatorsNullsRepeatsAndTheSlash) {
+  struct Case {
+    const char* content;
+    size_t count;
+    V expected;
+  } cases[] = {
+      {"1 2 3\n", 3, {1, 2, 3}},
+      {"1,2,3\n", 3, {1, 2, 3}},
+      {"1 , 2 , 3\n", 3, {1, 2, 3}},
+      {"1 2\n3\n", 3, {1, 2, 3}},
+      {"1\t2\t\t3\n", 3, {1, 2, 3}},
+      {"1,,3\n", 3, {1, UNSET, 3}},
+      {"1, ,3\n", 3, {1, UNSET, 3}},
+      {"1,\n,3\n", 3, {1, UNSET, 3}},
+      {",5\n", 2, {UNSET, 5}},
+      {"1\n,2\n", 2, {1, 2}},
+      {",,\n", 2, {UNSET, UNSET}},
+      {"3*7 9\n", 4, {7, 7, 7, 9}},
+      {"3*7\n9\n", 4, {7, 7, 7, 9}},
+      {"2*,9\n", 3, {UNSET, UNSET, 9}},
+      {"2*\n9\n", 3, {UNSET, UNSET, 9}},
+      {"5*7\n", 3, {7, 7, 7}},
+      {"2*T\n", 2, {-1, -1}},
+      {"1 2 / 4\n", 4, {1, 2, UNSET, UNSET}},
+      {"1 2/\n", 4, {1, 2, UNSET, UNSET}},
+      {"2*/ 5\n", 3, {UNSET, UNSET, UNSET}},
+      {"5 and some words\n", 1, {5}},
+      {"\n  \n\t\n1 2\n\n3 4 5\n6 7 8\n", 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"T F\n", 2, {-1, 0}},
+      {"true .false. .T t\n", 4, {-1, 0, -1, -1}},
+      {"3.7 -3.7 2E1\n", 3, {3, -3, 20}},
+      {"1 2 3 '4'\n", 3, {1, 2, 3}},
+      {"1 2\r\n3\r\n", 3, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    FreeFormFile file(c.content);
+    EXPECT_EQ(file.integers(c.count), c.expected) << c.content;
+  }
+}
+
+TEST(FreeForm, EveryReadStartsOnAFreshLine) {
+  FreeFormFile file("1 2 3\n4 5 6\n7\n\n8\n");
+  EXPECT_EQ(file.integers(1), V{1});
+  EXPECT_EQ(file.integers(2), (V{4, 5}));
+  EXPECT_EQ(file.integers(0), V{});  // consumes the line holding 7
+  EXPECT_EQ(file.integers(0), V{});  // consumes the empty line
+  EXPECT_EQ(file.integers(1), V{8});
+}
+
+TEST(FreeForm, ReadsRealsInEveryForm) {
+  FreeFormFile file("12.345\n+12.345\n12.345E0\n.12345E2\n5\n1.5+2\n1E-400\nT\nf\n");
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(file.real(), 12.345);
+  EXPECT_EQ(file.real(), 5.0);
+  EXPECT_EQ(file.real(), 150.0);
+  EXPECT_EQ(file.real(), 0.0);
+  EXPECT_EQ(file.real(), -1.0);
+  EXPECT_EQ(file.real(), 0.0);
+}
+
+TEST(FreeForm, EndOfFileWithEndBranchKeepsTheValuesRead) {
+  FreeFormFile file("1 2\n3 4 5\n");
+  ReadResult result = ReadResult::ok;
+  EXPECT_EQ(file.integers(8, true, &result), (V{1, 2, 3, 4, 5, UNSET, UNSET, UNSET}));
+  EXPECT_EQ(result, ReadResult::end_of_file);
+  EXPECT_EQ(file.integers(0, true, &result), V{});
+  EXPECT_EQ(result, ReadResult::end_of_file);
+}
+
+TEST(FreeForm, LastLineWithoutLineFeedAndTheEndOfFileByte) {
+  FreeFormFile file("1\n2");
+  EXPECT_EQ(file.integers(1), V{1});
+  EXPECT_EQ(file.integers(1), V{2});
+  FreeFormFile stopped("1\n\x1a\n2\n");
+  ReadResult result = ReadResult::ok;
+  EXPECT_EQ(stopped.integers(1), V{1});
+  EXPECT_EQ(stopped.integers(1, true, &result), V{UNSET});
+  EXPECT_EQ(result, ReadResult::end_of_file);
+}
+
+// Reads `count` integers from the content; must end the process.
+void read_and_fail(const std::string& content, size_t count, bool real = false) {
+  FreeFormFile file(content);
+  if (real) {
+    file.real();
+  } else {
+    file.integers(count);
+  }
+  std::exit(0);
+}
+
+TEST(FreeFormDeathTest, BadValuesAndTheEndOfTheFileEndTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* content;
+    size_t count;
+    bool real;
+    int status;
+  } cases[] = {
+      {"1 2 3 4 5\n", 8, false, 24}, {"", 1, false, 24},
+      {"5abc\n", 1, false, 59},      {"1.2.3\n", 1, true, 59},
+      {"12.3x\n", 1, true, 59},      {"'12'\n", 1, false, 64},
+      {"\"12\"\n", 1, true, 64},     {"2147483648\n", 1, false, 64},
+      {"1E400\n", 1, true, 64},      {"1-2\n", 1, false, 64},
+      {"1.5+3-2\n", 1, true, 64},    {"0*5\n", 1, false, 59},
+      {"3*x\n", 2, false, 59},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(read_and_fail(c.content, c.count, c.real), ::testing::ExitedWithCode(c.status),
+                "kestro: severe \\(" + std::to_string(c.status) + "\\)")
+        << c.content;
+  }
+}
+
+}  // namespace
+}  // namespace obr

@@ -1,0 +1,48 @@
+// Test support: a fresh temporary working directory, files written into it, and the program
+// run there as a child process with its standard output, standard error and exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace obr::testing {
+
+class WorkDir {
+ public:
+  WorkDir();  // a new empty directory under the system's temporary directory
+  ~WorkDir();
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& content) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  void make_directory(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int exit_status = -1;  // the exit code, or -1 when the child did not exit normally
+  std::string standard_output;
+  std::string standard_error;
+};
+
+// The program under test: OBR_PROGRAM from the environment, set by CTest to build/obr.
+std::string program_path();
+
+// Runs argv[0] (with its arguments) in `directory`. `prefix` is put before the program, for
+// instance {"strace", "-e", "inject=..."}; `open_file_limit` > 0 sets RLIMIT_NOFILE first.
+RunResult run_in(const std::string& directory, const std::vector<std::string>& command,
+                 int open_file_limit = 0);
+
+// Runs the program under test in `directory`.
+RunResult run_program(const std::string& directory);
+
+// The first line of a diagnostic's output: "kestro: severe (N): ..." when present.
+std::string diagnostic_line_of(const std::string& standard_error);
+
+}  // namespace obr::testing
