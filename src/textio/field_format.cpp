@@ -4,6 +4,7 @@
 // std::to_chars, which rounds the exact value too.
 #include "textio/field_format.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -83,6 +84,45 @@ bool round_to_decimals(double x, int decimals, uint64_t& scaled) {
   return true;
 }
 
+// "000" to "999", for writing three digits at a time.
+constexpr std::array<std::array<char, 3>, 1000> THREE_DIGITS = [] {
+  std::array<std::array<char, 3>, 1000> table{};
+  for (int v = 0; v < 1000; ++v) {
+    table[v] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
+                static_cast<char>('0' + v % 10)};
+  }
+  return table;
+}();
+
+// F7.3, the field of every sample value, from the value rounded to thousandths.
+void write_f7_3(char* out, bool negative, uint64_t thousandths) {
+  if (thousandths >= 1000000 || (negative && thousandths >= 100000)) {
+    fill_asterisks(out, 7);
+    return;
+  }
+  const uint64_t integer_part = thousandths / 1000;
+  const std::array<char, 3>& decimals = THREE_DIGITS[thousandths - integer_part * 1000];
+  const std::array<char, 3>& integer = THREE_DIGITS[integer_part];
+  const char sign = negative ? '-' : ' ';
+  if (integer_part >= 100) {
+    out[0] = integer[0];
+    out[1] = integer[1];
+    out[2] = integer[2];
+  } else if (integer_part >= 10) {
+    out[0] = sign;
+    out[1] = integer[1];
+    out[2] = integer[2];
+  } else {
+    out[0] = ' ';
+    out[1] = sign;
+    out[2] = integer[2];
+  }
+  out[3] = '.';
+  out[4] = decimals[0];
+  out[5] = decimals[1];
+  out[6] = decimals[2];
+}
+
 void format_real_by_to_chars(char* out, int width, int decimals, double value) {
   char text[400];
   std::to_chars_result result =
@@ -127,25 +167,46 @@ void format_integer_field(char* out, int width, int min_digits, int64_t value) {
 }
 
 void format_real_field(char* out, int width, int decimals, double value) {
-  if (!std::isfinite(value)) {
+  uint64_t scaled = 0;
+  if (width == 7 && decimals == 3 && round_to_decimals(value, 3, scaled)) {
+    write_f7_3(out, std::signbit(value) && scaled != 0, scaled);
+    return;
+  }
+  if (decimals > 3 || !round_to_decimals(value, decimals, scaled)) {
+    if (!std::isfinite(value)) {
+      fill_asterisks(out, width);
+    } else {
+      format_real_by_to_chars(out, width, decimals, value);
+    }
+    return;
+  }
+  // The field is built backwards from its last decimal digit.
+  char text[32];
+  char* const text_end = text + sizeof text;
+  char* p = text_end;
+  uint64_t integer_part = scaled;
+  for (int k = 0; k < decimals; ++k) {
+    *--p = static_cast<char>('0' + integer_part % 10);
+    integer_part /= 10;
+  }
+  *--p = '.';
+  const bool negative = std::signbit(value) && scaled != 0;
+  const int sign = negative ? 1 : 0;
+  // A zero integer part keeps its 0 only where the field has room for it.
+  if (integer_part != 0 || sign + 2 + decimals <= width) {
+    do {
+      *--p = static_cast<char>('0' + integer_part % 10);
+      integer_part /= 10;
+    } while (integer_part != 0);
+  }
+  if (negative) *--p = '-';
+  const int length = static_cast<int>(text_end - p);
+  if (length > width) {
     fill_asterisks(out, width);
     return;
   }
-  uint64_t scaled = 0;
-  if (decimals > 3 || !round_to_decimals(value, decimals, scaled)) {
-    format_real_by_to_chars(out, width, decimals, value);
-    return;
-  }
-  const uint64_t unit = POWERS_OF_TEN[decimals];
-  char integer_text[24];
-  char* integer_end = integer_text + sizeof integer_text;
-  char* integer_first = digits_backwards(integer_end, scaled / unit, 1);
-  char decimal_text[4];
-  digits_backwards(decimal_text + decimals, scaled % unit, decimals);
-  const bool negative = std::signbit(value) && scaled != 0;
-  place_real(out, width, negative,
-             std::string_view(integer_first, static_cast<size_t>(integer_end - integer_first)),
-             std::string_view(decimal_text, static_cast<size_t>(decimals)));
+  for (int k = 0; k < width - length; ++k) out[k] = ' ';
+  for (int k = 0; k < length; ++k) out[width - length + k] = p[k];
 }
 
 }  // namespace obr

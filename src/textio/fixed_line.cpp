@@ -65,9 +65,9 @@ size_t build_fixed_line(char* out, const Layout& layout, std::span<const FieldVa
       if (next_value == values.size()) break;
       format_data_item(out + column, item, values[next_value++]);
     } else if (item.kind == ItemKind::skip) {
-      std::memset(out + column, ' ', width);
+      for (size_t k = 0; k < width; ++k) out[column + k] = ' ';
     } else {
-      std::memcpy(out + column, item.literal.data(), width);
+      for (size_t k = 0; k < width; ++k) out[column + k] = item.literal[k];
     }
     column += width;
   }

@@ -106,6 +106,15 @@ ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targ
     }
     if (c == '/') break;  // the remaining targets stay as they are
     after_value = true;
+    const FreeFormTarget& target = targets[next];
+    const char* plain_end = target.type == FreeFormTarget::Type::real
+                                ? read_plain_real(p, end, *target.real)
+                                : read_plain_integer(p, end, *target.integer);
+    if (plain_end != nullptr) {
+      ++next;
+      p = plain_end;
+      continue;
+    }
     if (is_digit(c)) {
       const char* q = p + 1;
       while (q < end && is_digit(*q)) ++q;

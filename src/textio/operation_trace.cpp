@@ -5,21 +5,6 @@
 
 namespace obr {
 
-void OperationTrace::enter(const Frame& frame) {
-  // Deeper frames than the table holds are not listed; the run itself is never deeper.
-  if (depth_ < MAX_DEPTH) frames_[depth_] = frame;
-  ++depth_;
-}
-
-void OperationTrace::leave() {
-  if (depth_ > 0) --depth_;
-}
-
-OperationTrace::Frame* OperationTrace::innermost() {
-  if (depth_ <= 0 || depth_ > MAX_DEPTH) return nullptr;
-  return &frames_[depth_ - 1];
-}
-
 std::string OperationTrace::listing() const {
   std::string text = "kestro: call stack, innermost first:\n";
   for (int k = (depth_ < MAX_DEPTH ? depth_ : MAX_DEPTH) - 1; k >= 0; --k) {

@@ -19,9 +19,13 @@ class OperationTrace {
     int64_t detail = 0;
   };
 
-  void enter(const Frame& frame);
-  void leave();
-  Frame* innermost();
+  void enter(const Frame& frame) {
+    // Deeper frames than the table holds are not listed; the run itself is never deeper.
+    if (depth_ < MAX_DEPTH) frames_[depth_] = frame;
+    ++depth_;
+  }
+  void leave() { --depth_; }
+  Frame* innermost() { return depth_ > 0 && depth_ <= MAX_DEPTH ? &frames_[depth_ - 1] : nullptr; }
   // The listing of the call stack, innermost first, one line each.
   std::string listing() const;
 
