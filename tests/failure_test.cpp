@@ -260,11 +260,9 @@ TEST(Failure, InjectedSystemCallFailures) {
 
   // The leak checker of a sanitizer build cannot run under ptrace; nothing else changes.
   auto strace = [](const std::string& path, const std::string& inject) {
-    return std::vector<std::string>{"env",       "ASAN_OPTIONS=detect_leaks=0",
-                                    "strace",    "-o",
-                                    "/dev/null", "-P",
-                                    path,        "-e",
-                                    inject};
+    return std::vector<std::string>{
+        "env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-o", "/dev/null", "-P", path, "-e",
+        inject};
   };
   const Case cases[] = {
       {"read error in the raw record file", large_data_set, 39,

@@ -1,6 +1,7 @@
 // Free-form numeric values: the conversion rules, the two kinds of failure, and property tests
 // against the C library's strtod and a plain integer reference.
 #include "textio/number_conversion.h"
+#include "textio/plain_value.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,47 @@ TEST(ConvertInteger, EqualsAPlainReferenceOnRandomValues) {
     if (!ok && ++mismatches <= 10) ADD_FAILURE() << text << " gave " << value;
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+// The one-pass reader of plain values must take the common shapes, and whatever it takes it
+// must convert exactly as the general conversion does.
+TEST(PlainValue, TakesTheCommonShapesAndAgreesWithTheGeneralConversion) {
+  std::mt19937_64 rng(17);
+  const char alphabet[] = "0123456789.+-eE,/ \t*x";
+  int taken = 0;
+  for (int n = 0; n < 300000; ++n) {
+    std::string token;
+    if (n % 2 == 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.*f", static_cast<int>(rng() % 5),
+                    static_cast<double>(static_cast<int64_t>(rng() % 2000001) - 1000000) / 1000);
+      token = text;
+    } else {
+      for (size_t k = 1 + rng() % 10; k > 0; --k) token += alphabet[rng() % (sizeof alphabet - 1)];
+    }
+    if (token[0] == ' ' || token[0] == '\t') token[0] = '5';
+    std::string line = token + std::string(64, ' ');  // the slack that every line has
+    const char* end = line.data() + token.size();
+    double plain = 0.0;
+    const char* stop = read_plain_real(line.data(), end, plain);
+    if (stop != nullptr) {
+      ++taken;
+      const std::string value(line.c_str(), stop);
+      double general = 0.0;
+      ASSERT_EQ(convert_real(value, general), Conversion::ok) << token;
+      ASSERT_EQ(std::memcmp(&plain, &general, sizeof plain), 0) << token;
+    } else if (n % 2 == 0 && token.size() - (token[0] == '-' ? 1 : 0) <= 7) {
+      ADD_FAILURE() << "a common value was left to the general conversion: " << token;
+    }
+    int32_t plain_integer = 0;
+    const char* integer_stop = read_plain_integer(line.data(), end, plain_integer);
+    if (integer_stop != nullptr) {
+      int32_t general = 0;
+      ASSERT_EQ(convert_integer(std::string(line.c_str(), integer_stop), general), Conversion::ok);
+      ASSERT_EQ(plain_integer, general) << token;
+    }
+  }
+  EXPECT_GT(taken, 150000);
 }
 
 }  // namespace

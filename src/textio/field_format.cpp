@@ -56,7 +56,7 @@ constexpr uint64_t POWERS_OF_TEN[] = {1, 10, 100, 1000};
 
 // The magnitude of x rounded to d decimals, as an integer count of 10^-d, when x is small
 // enough for the exact integer arithmetic; false otherwise.
-bool round_to_decimals(double x, int decimals, uint64_t& scaled) {
+[[gnu::always_inline]] inline bool round_to_decimals(double x, int decimals, uint64_t& scaled) {
   uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   const int biased_exponent = static_cast<int>((bits >> 52) & 0x7ff);
@@ -80,7 +80,11 @@ bool round_to_decimals(double x, int decimals, uint64_t& scaled) {
   const uint64_t quotient = product >> shift;
   const uint64_t remainder = product & ((uint64_t{1} << shift) - 1);
   const uint64_t half = uint64_t{1} << (shift - 1);
-  scaled = quotient + ((remainder > half || (remainder == half && (quotient & 1))) ? 1 : 0);
+  // Ties to even, without branches: the digits are random, so a branch would be mispredicted
+  // half the time.
+  const uint64_t above = remainder > half;
+  const uint64_t tie_to_odd = (remainder == half) & quotient;
+  scaled = quotient + (above | tie_to_odd);
   return true;
 }
 
@@ -94,29 +98,23 @@ constexpr std::array<std::array<char, 3>, 1000> THREE_DIGITS = [] {
   return table;
 }();
 
-// F7.3, the field of every sample value, from the value rounded to thousandths.
-void write_f7_3(char* out, bool negative, uint64_t thousandths) {
-  if (thousandths >= 1000000 || (negative && thousandths >= 100000)) {
+// F7.3, the field of every sample value, from the value rounded to thousandths. Signs of
+// measured values are random, so the sign is handled by arithmetic, not by branches.
+[[gnu::always_inline]] inline void write_f7_3(char* out, uint64_t negative, uint64_t thousandths) {
+  const uint64_t limit = 1000000 - negative * 900000;  // -99.999 and 999.999 fill the field
+  if (thousandths >= limit) {
     fill_asterisks(out, 7);
     return;
   }
   const uint64_t integer_part = thousandths / 1000;
   const std::array<char, 3>& decimals = THREE_DIGITS[thousandths - integer_part * 1000];
   const std::array<char, 3>& integer = THREE_DIGITS[integer_part];
-  const char sign = negative ? '-' : ' ';
-  if (integer_part >= 100) {
-    out[0] = integer[0];
-    out[1] = integer[1];
-    out[2] = integer[2];
-  } else if (integer_part >= 10) {
-    out[0] = sign;
-    out[1] = integer[1];
-    out[2] = integer[2];
-  } else {
-    out[0] = ' ';
-    out[1] = sign;
-    out[2] = integer[2];
-  }
+  const char sign = static_cast<char>(' ' + negative * ('-' - ' '));
+  const bool three_digits = integer_part >= 100;
+  const bool two_digits = integer_part >= 10;
+  out[0] = three_digits ? integer[0] : (two_digits ? sign : ' ');
+  out[1] = two_digits ? integer[1] : sign;
+  out[2] = integer[2];
   out[3] = '.';
   out[4] = decimals[0];
   out[5] = decimals[1];
@@ -152,7 +150,7 @@ void format_text_field(char* out, int width, std::string_view text) {
 
 void format_integer_field(char* out, int width, int min_digits, int64_t value) {
   char digits[24];
-  char* end = digits + sizeof digits;
+  char* const end = digits + sizeof digits;
   const uint64_t magnitude =
       value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   char* first = digits_backwards(end, magnitude, min_digits);
@@ -162,14 +160,18 @@ void format_integer_field(char* out, int width, int min_digits, int64_t value) {
     fill_asterisks(out, width);
     return;
   }
-  std::memset(out, ' ', static_cast<size_t>(width - length));
-  std::memcpy(out + (width - length), first, static_cast<size_t>(length));
+  // Fields are a few columns wide: plain loops beat calls into the C library.
+  const int blanks = width - length;
+  for (int k = 0; k < blanks; ++k) out[k] = ' ';
+  for (int k = 0; k < length; ++k) out[blanks + k] = first[k];
 }
 
 void format_real_field(char* out, int width, int decimals, double value) {
   uint64_t scaled = 0;
   if (width == 7 && decimals == 3 && round_to_decimals(value, 3, scaled)) {
-    write_f7_3(out, std::signbit(value) && scaled != 0, scaled);
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    write_f7_3(out, (bits >> 63) & static_cast<uint64_t>(scaled != 0), scaled);
     return;
   }
   if (decimals > 3 || !round_to_decimals(value, decimals, scaled)) {

@@ -65,9 +65,14 @@ size_t build_fixed_line(char* out, const Layout& layout, std::span<const FieldVa
       if (next_value == values.size()) break;
       format_data_item(out + column, item, values[next_value++]);
     } else if (item.kind == ItemKind::skip) {
-      for (size_t k = 0; k < width; ++k) out[column + k] = ' ';
+      // Nearly every skip is 1X; a call into the C library would cost more than the store.
+      if (width == 1) {
+        out[column] = ' ';
+      } else {
+        std::memset(out + column, ' ', width);
+      }
     } else {
-      for (size_t k = 0; k < width; ++k) out[column + k] = item.literal[k];
+      std::memcpy(out + column, item.literal.data(), width);
     }
     column += width;
   }

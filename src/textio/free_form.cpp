@@ -8,6 +8,8 @@
 #include "textio/channel_table.h"
 #include "textio/diagnostics.h"
 #include "textio/number_conversion.h"
+#include "textio/plain_value.h"
+#include "textio/word_scan.h"
 
 namespace obr {
 
@@ -68,6 +70,16 @@ ReadResult end_of_file(Channel& channel, bool end_branch) {
   return ReadResult::end_of_file;
 }
 
+// Passes over blanks and tabs a word at a time; the line's slack makes the loads safe.
+const char* skip_blanks(const char* p, const char* end) {
+  while (p < end) {
+    const unsigned blanks = word_scan::leading_blanks(word_scan::load_word(p));
+    p += blanks;
+    if (blanks < 8) break;
+  }
+  return p < end ? p : end;
+}
+
 // Parses the repeat count of digits [p, star); counts beyond the targets are never used.
 int64_t repeat_count(const char* p, const char* star) {
   int64_t count = 0;
@@ -77,6 +89,43 @@ int64_t repeat_count(const char* p, const char* star) {
   return count;
 }
 
+// Bit k set where byte k of the line is a blank or a tab, for the first 64 bytes; bits past
+// the end of the line are set too. Loads stop within the line's slack.
+uint64_t blank_bits(std::string_view line) {
+  const size_t window = line.size() < 64 ? line.size() : 64;
+  uint64_t bits = 0;
+  for (size_t k = 0; k < window; k += 8) {
+    bits |= static_cast<uint64_t>(word_scan::blank_byte_bits(word_scan::load_word(line.data() + k)))
+            << k;
+  }
+  if (window < 64) bits |= ~uint64_t{0} << window;
+  return bits;
+}
+
+// The common read in one step: every value on the read's first line, separated by blanks
+// and tabs, and each of them a plain value. The token boundaries come from one bit mask, so
+// the values are converted independently of each other. Returns false, perhaps having set
+// some targets, when the general reader must do the read; it sets them the same way.
+bool read_line_of_plain_values(std::string_view line, std::span<const FreeFormTarget> targets) {
+  const uint64_t blanks = blank_bits(line);
+  uint64_t unread = ~blanks;
+  const char* const end = line.data() + line.size();
+  for (const FreeFormTarget& target : targets) {
+    if (unread == 0) return false;
+    const unsigned start = static_cast<unsigned>(__builtin_ctzll(unread));
+    const uint64_t after = blanks & (~uint64_t{0} << start);
+    if (after == 0) return false;  // the value may go on past the first 64 bytes
+    const unsigned stop = static_cast<unsigned>(__builtin_ctzll(after));
+    const char* value = line.data() + start;
+    const char* value_end = target.type == FreeFormTarget::Type::real
+                                ? read_plain_real(value, end, *target.real)
+                                : read_plain_integer(value, end, *target.integer);
+    if (value_end != line.data() + stop) return false;
+    unread &= stop == 64 ? 0 : ~uint64_t{0} << stop;
+  }
+  return true;
+}
+
 }  // namespace
 
 ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targets,
@@ -84,6 +133,7 @@ ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targ
   TraceScope scope(channel.table().trace(), "read_free_form", &channel);
   std::string_view line;
   if (!channel.next_line(line)) return end_of_file(channel, end_branch);
+  if (!targets.empty() && read_line_of_plain_values(line, targets)) return ReadResult::ok;
   const char* p = line.data();
   const char* end = p + line.size();
   // Set right after a value: a comma that follows then only closes it.
@@ -91,7 +141,7 @@ ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targ
   size_t next = 0;
   while (next < targets.size()) {
     for (;;) {
-      while (p < end && is_blank(*p)) ++p;
+      p = skip_blanks(p, end);
       if (p < end) break;
       if (!channel.next_line(line)) return end_of_file(channel, end_branch);
       p = line.data();

@@ -10,7 +10,7 @@
 namespace obr {
 
 void LineInput::reset() {
-  if (buffer_.size() < INITIAL_CAPACITY) buffer_.resize(INITIAL_CAPACITY);
+  if (buffer_.size() < INITIAL_CAPACITY + LINE_SLACK) buffer_.resize(INITIAL_CAPACITY + LINE_SLACK);
   begin_ = 0;
   end_ = 0;
   at_end_ = false;
@@ -34,9 +34,9 @@ bool LineInput::fill(int fd, int& errno_out) {
     begin_ = 0;
     end_ = unread;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  if (end_ == capacity()) buffer_.resize(capacity() * 2 + LINE_SLACK);
   for (;;) {
-    ssize_t got = ::read(fd, buffer_.data() + end_, buffer_.size() - end_);
+    ssize_t got = ::read(fd, buffer_.data() + end_, capacity() - end_);
     if (got > 0) {
       end_ += static_cast<size_t>(got);
       return true;

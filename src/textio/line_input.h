@@ -1,6 +1,8 @@
 // Buffered reading of an input file as lines: a line feed ends a line, a carriage return
 // directly before it is dropped, a last line without a line feed is a line, and a line that is
 // the single byte 0x1A ends the file. Lines may be of any length; the buffer grows to hold one.
+// At least LINE_SLACK readable bytes follow the end of every line returned, so that scanners
+// may load whole words past it (and ignore what they find there).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,8 @@
 #include <vector>
 
 namespace obr {
+
+inline constexpr size_t LINE_SLACK = 32;
 
 class LineInput {
  public:
@@ -25,9 +29,11 @@ class LineInput {
   Status take_line(const char* start, size_t length, std::string_view& line);
   bool fill(int fd, int& errno_out);
 
-  std::vector<char> buffer_;
-  size_t begin_ = 0;  // first unread byte
-  size_t end_ = 0;    // end of the bytes read so far
+  size_t capacity() const { return buffer_.size() - LINE_SLACK; }
+
+  std::vector<char> buffer_;  // capacity() bytes for the file, then the slack
+  size_t begin_ = 0;          // first unread byte
+  size_t end_ = 0;            // end of the bytes read so far
   bool at_end_ = false;
   bool stopped_ = false;  // the 0x1A line was met
 };

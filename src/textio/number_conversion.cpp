@@ -120,43 +120,7 @@ bool decimal_to_double(const Decimal& d, double& out) {
   return true;
 }
 
-inline bool ends_plain_value(const char* p, const char* end) {
-  return p == end || *p == ' ' || *p == '\t' || *p == ',' || *p == '/';
-}
-
 }  // namespace
-
-const char* read_plain_real(const char* p, const char* end, double& out) {
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  uint64_t digits = 0;
-  int count = 0;
-  int decimals = 0;
-  for (; p < end && is_digit(*p); ++p, ++count) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
-  if (p < end && *p == '.') {
-    for (++p; p < end && is_digit(*p); ++p, ++count, ++decimals) {
-      digits = digits * 10 + static_cast<uint64_t>(*p - '0');
-    }
-  }
-  if (count == 0 || count > 19 || digits > (uint64_t{1} << 53) || !ends_plain_value(p, end)) {
-    return nullptr;
-  }
-  // Both operands are exact, so the one rounding of the division gives the nearest double.
-  const double v = static_cast<double>(digits) / EXACT_POWERS_OF_TEN[decimals];
-  out = negative ? -v : v;
-  return p;
-}
-
-const char* read_plain_integer(const char* p, const char* end, int32_t& out) {
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  int32_t value = 0;
-  int count = 0;
-  for (; p < end && is_digit(*p) && count < 9; ++p, ++count) value = value * 10 + (*p - '0');
-  if (count == 0 || !ends_plain_value(p, end)) return nullptr;
-  out = negative ? -value : value;
-  return p;
-}
 
 bool has_numeric_form(std::string_view value) {
   if (value.empty() || is_exponent_letter(value.front())) return false;

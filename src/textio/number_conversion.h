@@ -25,11 +25,4 @@ Conversion convert_real(std::string_view value, double& out);
 // then lie in the range as well.
 Conversion convert_integer(std::string_view value, int32_t& out);
 
-// The common case in one pass: a value of the form [sign]digits[.digits] with at most 19
-// digits that ends at a blank, tab, comma, slash or the end of the line. Returns the end of
-// the value with `out` set, exactly as the conversions above would set it, or nullptr without
-// touching `out` when the value needs the general rules.
-const char* read_plain_real(const char* p, const char* end, double& out);
-const char* read_plain_integer(const char* p, const char* end, int32_t& out);
-
 }  // namespace obr
