@@ -5,6 +5,8 @@
 
 namespace obr {
 
-void end_process(int status) { throw fuzzing::RunEnded{status}; }
+void end_process(int status) {
+  throw fuzzing::RunEnded{status};
+}
 
 }  // namespace obr

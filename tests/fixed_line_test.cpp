@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "support/program_run.h"
 #include "textio/channel_table.h"
+#include "textio/layout_writer.h"
 #include "textio/layouts.h"
 #include "textio/open_file.h"
 
@@ -109,6 +114,63 @@ TEST(ReadFixedLine, FieldWiderOrNarrowerThanItsTarget) {
   read_fixed_line(channel, layout, targets);
   EXPECT_EQ(std::string(narrow.data(), 2), "cd");  // the rightmost characters of the field
   EXPECT_EQ(std::string(wide.data(), 6), "ef    ");
+}
+
+// The compile-time writer of the output lines must write what the general writer writes.
+template <const Layout& L>
+void expect_same_lines(std::mt19937_64& rng) {
+  for (int n = 0; n < 20000; ++n) {
+    std::vector<FieldValue> values;
+    for (size_t k = 0; k < L.item_count; ++k) {
+      const ItemKind kind = L.items[k].kind;
+      if (kind == ItemKind::integer) {
+        const int32_t choices[] = {static_cast<int32_t>(rng() % 2000) - 1000,
+                                   static_cast<int32_t>(rng()),
+                                   0,
+                                   -1,
+                                   99,
+                                   100,
+                                   -9,
+                                   -10};
+        values.push_back(FieldValue(choices[rng() % 8]));
+      } else if (kind == ItemKind::real) {
+        uint64_t bits = rng();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        const double choices[] = {
+            static_cast<double>(static_cast<int64_t>(rng() % 2200000) - 1100000) / 1e4,
+            any,
+            999.9995,
+            -99.9995,
+            0.0005,
+            -0.0,
+            1e300,
+            NAN};
+        values.push_back(FieldValue(choices[rng() % 8]));
+      } else if (kind == ItemKind::text) {
+        const std::string_view text = "a header line that is longer than fifty-five characters";
+        values.push_back(FieldValue(text.substr(rng() % text.size())));
+      }
+    }
+    char fast[L.line_length + 8];
+    char general[L.line_length + 8];
+    ASSERT_EQ(build_layout_line<L>(
+                  fast, std::span<const FieldValue, L.data_items>(values.data(), L.data_items)),
+              L.line_length);
+    ASSERT_EQ(build_fixed_line(general, L, values), L.line_length);
+    ASSERT_EQ(std::string(fast, L.line_length), std::string(general, L.line_length)) << L.notation;
+  }
+}
+
+TEST(LayoutWriter, WritesWhatTheGeneralWriterWrites) {
+  std::mt19937_64 rng(29);
+  expect_same_lines<SAMPLE_LAYOUT>(rng);
+  expect_same_lines<HEADER1_LAYOUT>(rng);
+  expect_same_lines<HEADER1_AZ90_LAYOUT>(rng);
+  expect_same_lines<HEADER1_AZ0_LAYOUT>(rng);
+  expect_same_lines<HEADER2_LAYOUT>(rng);
+  expect_same_lines<FILE_HEADER_LAYOUT>(rng);
+  expect_same_lines<FILE_NUMBER_LAYOUT>(rng);
 }
 
 }  // namespace

@@ -199,8 +199,8 @@ TEST(ConvertInteger, EqualsAPlainReferenceOnRandomValues) {
   EXPECT_EQ(mismatches, 0);
 }
 
-// The one-pass reader of plain values must take the common shapes, and whatever it takes it
-// must convert exactly as the general conversion does.
+// The one-step conversion of plain values must take the common shapes, and whatever it takes
+// it must convert exactly as the general conversion does.
 TEST(PlainValue, TakesTheCommonShapesAndAgreesWithTheGeneralConversion) {
   std::mt19937_64 rng(17);
   const char alphabet[] = "0123456789.+-eE,/ \t*x";
@@ -215,26 +215,21 @@ TEST(PlainValue, TakesTheCommonShapesAndAgreesWithTheGeneralConversion) {
     } else {
       for (size_t k = 1 + rng() % 10; k > 0; --k) token += alphabet[rng() % (sizeof alphabet - 1)];
     }
-    if (token[0] == ' ' || token[0] == '\t') token[0] = '5';
-    std::string line = token + std::string(64, ' ');  // the slack that every line has
-    const char* end = line.data() + token.size();
+    const std::string line = token + std::string(64, ' ');  // the slack that every line has
     double plain = 0.0;
-    const char* stop = read_plain_real(line.data(), end, plain);
-    if (stop != nullptr) {
+    if (plain_real(line.data(), token.size(), plain)) {
       ++taken;
-      const std::string value(line.c_str(), stop);
       double general = 0.0;
-      ASSERT_EQ(convert_real(value, general), Conversion::ok) << token;
+      ASSERT_EQ(convert_real(token, general), Conversion::ok) << token;
       ASSERT_EQ(std::memcmp(&plain, &general, sizeof plain), 0) << token;
-    } else if (n % 2 == 0 && token.size() - (token[0] == '-' ? 1 : 0) <= 7) {
+    } else if (n % 2 == 0 && token.size() - (token[0] == '-' ? 1 : 0) <= 8) {
       ADD_FAILURE() << "a common value was left to the general conversion: " << token;
     }
-    int32_t plain_integer = 0;
-    const char* integer_stop = read_plain_integer(line.data(), end, plain_integer);
-    if (integer_stop != nullptr) {
+    int32_t plain_integer_value = 0;
+    if (plain_integer(line.data(), token.size(), plain_integer_value)) {
       int32_t general = 0;
-      ASSERT_EQ(convert_integer(std::string(line.c_str(), integer_stop), general), Conversion::ok);
-      ASSERT_EQ(plain_integer, general) << token;
+      ASSERT_EQ(convert_integer(token, general), Conversion::ok) << token;
+      ASSERT_EQ(plain_integer_value, general) << token;
     }
   }
   EXPECT_GT(taken, 150000);

@@ -28,8 +28,8 @@ TEST(RoundTrip, SampleAndHeaderLinesReadBackAsWritten) {
   for (int k = 0; k < lines; ++k) {
     char line[64];
     for (double& v : samples[k]) v = sample(rng);
-    const FieldValue sample_values[] = {samples[k][0], samples[k][1], samples[k][2],
-                                        samples[k][3], samples[k][4]};
+    const FieldValue sample_values[] = {samples[k][0], samples[k][1], samples[k][2], samples[k][3],
+                                        samples[k][4]};
     text.append(line, build_fixed_line(line, SAMPLE_LAYOUT, sample_values)).append("\r\n");
     // Header line 2: I3, I4, four I3, I2, I4, each value within its field.
     const int widths[] = {3, 4, 3, 3, 3, 3, 2, 4};
@@ -38,9 +38,8 @@ TEST(RoundTrip, SampleAndHeaderLinesReadBackAsWritten) {
       const int64_t lowest = 1 - top / 10;  // -99 fills an I3 field, 999 too
       headers[k][f] = static_cast<int32_t>(static_cast<int64_t>(rng() % (top - lowest)) + lowest);
     }
-    const FieldValue header_values[] = {headers[k][0], headers[k][1], headers[k][2],
-                                        headers[k][3], headers[k][4], headers[k][5],
-                                        headers[k][6], headers[k][7]};
+    const FieldValue header_values[] = {headers[k][0], headers[k][1], headers[k][2], headers[k][3],
+                                        headers[k][4], headers[k][5], headers[k][6], headers[k][7]};
     text.append(line, build_fixed_line(line, HEADER2_LAYOUT, header_values)).append("\r\n");
   }
   testing::WorkDir dir;

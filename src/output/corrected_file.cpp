@@ -7,6 +7,7 @@
 #include "textio/channel.h"
 #include "textio/channel_table.h"
 #include "textio/fixed_line.h"
+#include "textio/layout_writer.h"
 #include "textio/layouts.h"
 #include "textio/open_file.h"
 
@@ -19,19 +20,22 @@ void write_header_line1(Channel& channel, const RecordStore& store, int r, Recor
   const int32_t kind = store.rec_kind[r];
   if (role == RecordRole::unchanged) {
     const FieldValue values[] = {kind, v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
-    write_fixed_line(channel, HEADER1_LAYOUT, values);
+    write_layout_line<HEADER1_LAYOUT>(channel, values);
     return;
   }
   // The fixed azimuth stands in the layout; the record's own azimuth v[1] is not written.
   const FieldValue values[] = {kind, v[0], v[2], v[3], v[4], v[5], v[6]};
-  write_fixed_line(channel, role == RecordRole::east ? HEADER1_AZ90_LAYOUT : HEADER1_AZ0_LAYOUT,
-                   values);
+  if (role == RecordRole::east) {
+    write_layout_line<HEADER1_AZ90_LAYOUT>(channel, values);
+  } else {
+    write_layout_line<HEADER1_AZ0_LAYOUT>(channel, values);
+  }
 }
 
 void write_header_line2(Channel& channel, const RecordStore& store, int r) {
   const std::array<int32_t, 8>& v = store.rec_line2[r];
   const FieldValue values[] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-  write_fixed_line(channel, HEADER2_LAYOUT, values);
+  write_layout_line<HEADER2_LAYOUT>(channel, values);
 }
 
 double first_sample_value(const RecordStore& store, int r, int j, RecordRole role) {
@@ -54,7 +58,7 @@ void open_output_file(Channel& channel, std::string_view output_file_name,
   open_channel(channel, output_file_name);
   const FieldValue header[] = {
       std::string_view(store.header_text.data(), store.header_text.size())};
-  write_fixed_line(channel, FILE_HEADER_LAYOUT, header);
+  write_layout_line<FILE_HEADER_LAYOUT>(channel, header);
   // The header line goes out at once, so a file that refuses writing fails here, before the
   // ship track file is read.
   channel.flush();
@@ -67,7 +71,7 @@ void write_output_record(Channel& channel, const RecordStore& store, int r, Reco
   for (int j = 1; j <= n; ++j) {
     const RecordStore::Sample& s = store.samples[r][j];
     const FieldValue values[] = {first_sample_value(store, r, j, role), s[1], s[2], s[3], s[4]};
-    write_fixed_line(channel, SAMPLE_LAYOUT, values);
+    write_layout_line<SAMPLE_LAYOUT>(channel, values);
   }
 }
 

@@ -58,6 +58,10 @@ void give_value(Channel& channel, const FreeFormTarget& target, ValueClass value
     }
     return;
   }
+  const bool plain = target.type == FreeFormTarget::Type::integer
+                         ? plain_integer(value.data(), value.size(), *target.integer)
+                         : plain_real(value.data(), value.size(), *target.real);
+  if (plain) return;
   const Conversion status = target.type == FreeFormTarget::Type::integer
                                 ? convert_integer(value, *target.integer)
                                 : convert_real(value, *target.real);
@@ -109,7 +113,6 @@ uint64_t blank_bits(std::string_view line) {
 bool read_line_of_plain_values(std::string_view line, std::span<const FreeFormTarget> targets) {
   const uint64_t blanks = blank_bits(line);
   uint64_t unread = ~blanks;
-  const char* const end = line.data() + line.size();
   for (const FreeFormTarget& target : targets) {
     if (unread == 0) return false;
     const unsigned start = static_cast<unsigned>(__builtin_ctzll(unread));
@@ -117,10 +120,11 @@ bool read_line_of_plain_values(std::string_view line, std::span<const FreeFormTa
     if (after == 0) return false;  // the value may go on past the first 64 bytes
     const unsigned stop = static_cast<unsigned>(__builtin_ctzll(after));
     const char* value = line.data() + start;
-    const char* value_end = target.type == FreeFormTarget::Type::real
-                                ? read_plain_real(value, end, *target.real)
-                                : read_plain_integer(value, end, *target.integer);
-    if (value_end != line.data() + stop) return false;
+    const size_t length = stop - start;
+    const bool plain = target.type == FreeFormTarget::Type::real
+                           ? plain_real(value, length, *target.real)
+                           : plain_integer(value, length, *target.integer);
+    if (!plain) return false;
     unread &= stop == 64 ? 0 : ~uint64_t{0} << stop;
   }
   return true;
@@ -156,15 +160,6 @@ ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targ
     }
     if (c == '/') break;  // the remaining targets stay as they are
     after_value = true;
-    const FreeFormTarget& target = targets[next];
-    const char* plain_end = target.type == FreeFormTarget::Type::real
-                                ? read_plain_real(p, end, *target.real)
-                                : read_plain_integer(p, end, *target.integer);
-    if (plain_end != nullptr) {
-      ++next;
-      p = plain_end;
-      continue;
-    }
     if (is_digit(c)) {
       const char* q = p + 1;
       while (q < end && is_digit(*q)) ++q;

@@ -14,7 +14,9 @@ inline uint64_t load_word(const char* p) {
   return word;
 }
 
-constexpr uint64_t BYTES(uint8_t b) { return 0x0101010101010101ULL * b; }
+constexpr uint64_t BYTES(uint8_t b) {
+  return 0x0101010101010101ULL * b;
+}
 constexpr uint64_t HIGH_BITS = BYTES(0x80);
 
 // The high bit of each byte that is zero.
@@ -47,7 +49,7 @@ inline unsigned leading_blanks(uint64_t word) {
   return first_marked(~blank & HIGH_BITS);
 }
 
-// The value of the first n digits of the word, n from 0 to 7.
+// The value of the first n digits of the word, n from 0 to 8.
 inline uint64_t digits_value(uint64_t word, unsigned n) {
   if (n == 0) return 0;
   // Shifting the other bytes out leaves n digits behind 8 - n leading zeros.

@@ -1,0 +1,97 @@
+// Lines built from a layout known at compile time: every item's column and value index are
+// constants, so a line becomes straight-line code, one formatter call per field and plain
+// stores for the blanks and the fixed text. The same rules as build_fixed_line, which stays
+// the general writer; a test holds the two to the same bytes.
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <span>
+#include <utility>
+
+#include "textio/channel.h"
+#include "textio/field_format.h"
+#include "textio/fixed_line.h"
+#include "textio/fixed_point.h"
+#include "textio/layout.h"
+
+namespace obr {
+
+namespace layout_writer_detail {
+
+template <const Layout& L>
+struct Plan {
+  // The column at which each item starts, and the value each data item takes (or -1).
+  static constexpr std::array<size_t, Layout::MAX_ITEMS> columns = [] {
+    std::array<size_t, Layout::MAX_ITEMS> c{};
+    size_t column = 0;
+    for (size_t k = 0; k < L.item_count; ++k) {
+      c[k] = column;
+      column += static_cast<size_t>(L.items[k].width);
+    }
+    return c;
+  }();
+  static constexpr std::array<int, Layout::MAX_ITEMS> value_index = [] {
+    std::array<int, Layout::MAX_ITEMS> v{};
+    int next = 0;
+    for (size_t k = 0; k < L.item_count; ++k) {
+      const ItemKind kind = L.items[k].kind;
+      const bool data = kind == ItemKind::text || kind == ItemKind::integer || kind == ItemKind::real;
+      v[k] = data ? next++ : -1;
+    }
+    return v;
+  }();
+};
+
+template <const Layout& L, size_t I>
+inline void put_item(char* line, const FieldValue* values) {
+  constexpr LayoutItem item = L.items[I];
+  constexpr size_t width = static_cast<size_t>(item.width);
+  char* const out = line + Plan<L>::columns[I];
+  if constexpr (item.kind == ItemKind::skip) {
+    std::memset(out, ' ', width);
+  } else if constexpr (item.kind == ItemKind::literal) {
+    std::memcpy(out, item.literal.data(), width);
+  } else {
+    const FieldValue& value = values[Plan<L>::value_index[I]];
+    if constexpr (item.kind == ItemKind::real) {
+      if (value.kind != FieldValue::Kind::real) {
+        std::memset(out, '*', width);
+      } else if (!(item.width == 7 && item.digits == 3 && format_f7_3(out, value.real))) {
+        format_real_field(out, item.width, item.digits, value.real);
+      }
+    } else if constexpr (item.kind == ItemKind::integer) {
+      if (value.kind != FieldValue::Kind::integer) {
+        std::memset(out, '*', width);
+      } else {
+        format_integer_field(out, item.width, item.digits, value.integer);
+      }
+    } else {
+      if (value.kind != FieldValue::Kind::text) {
+        std::memset(out, '*', width);
+      } else {
+        format_text_field(out, item.width, value.text);
+      }
+    }
+  }
+}
+
+}  // namespace layout_writer_detail
+
+// Builds the line of layout L from one value for each of its data items; returns its length.
+template <const Layout& L>
+inline size_t build_layout_line(char* out, std::span<const FieldValue, L.data_items> values) {
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (layout_writer_detail::put_item<L, I>(out, values.data()), ...);
+  }(std::make_index_sequence<L.item_count>{});
+  return L.line_length;
+}
+
+// Builds the line and writes it with its terminator to the output file on the channel.
+template <const Layout& L>
+inline void write_layout_line(Channel& channel, std::span<const FieldValue, L.data_items> values) {
+  char* out = channel.begin_line(L.line_length);
+  channel.end_line(build_layout_line<L>(out, values));
+}
+
+}  // namespace obr
