@@ -2,11 +2,12 @@
 // directory and takes no arguments; see the README.
 #include "driver/run.h"
 #include "store/record_store.h"
+#include "store/store_memory.h"
 
 namespace {
 
 // The one record store of the run, zero at the start.
-obr::RecordStore store;
+alignas(obr::STORE_ALIGNMENT) obr::RecordStore store;
 
 }  // namespace
 

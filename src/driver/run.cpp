@@ -11,6 +11,7 @@
 #include "input/ship_track_file.h"
 #include "output/corrected_file.h"
 #include "store/record_store.h"
+#include "store/store_memory.h"
 #include "textio/channel_table.h"
 #include "textio/diagnostics.h"
 #include "textio/open_file.h"
@@ -51,6 +52,7 @@ void walk_triples(Channel& output, RecordStore& store, const ControlData& contro
 }  // namespace
 
 void run(RecordStore& store) {
+  advise_large_pages(store);
   ChannelTable table;
   TraceScope scope(table.trace(), "run");
   Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);

@@ -98,9 +98,8 @@ int64_t repeat_count(const char* p, const char* star) {
 uint64_t blank_bits(std::string_view line) {
   const size_t window = line.size() < 64 ? line.size() : 64;
   uint64_t bits = 0;
-  for (size_t k = 0; k < window; k += 8) {
-    bits |= static_cast<uint64_t>(word_scan::blank_byte_bits(word_scan::load_word(line.data() + k)))
-            << k;
+  for (size_t k = 0; k < window; k += word_scan::BLANK_BLOCK) {
+    bits |= word_scan::blank_block_bits(line.data() + k) << k;
   }
   if (window < 64) bits |= ~uint64_t{0} << window;
   return bits;

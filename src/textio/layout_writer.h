@@ -36,7 +36,8 @@ struct Plan {
     int next = 0;
     for (size_t k = 0; k < L.item_count; ++k) {
       const ItemKind kind = L.items[k].kind;
-      const bool data = kind == ItemKind::text || kind == ItemKind::integer || kind == ItemKind::real;
+      const bool data =
+          kind == ItemKind::text || kind == ItemKind::integer || kind == ItemKind::real;
       v[k] = data ? next++ : -1;
     }
     return v;
@@ -83,7 +84,8 @@ template <const Layout& L>
 inline size_t build_layout_line(char* out, std::span<const FieldValue, L.data_items> values) {
   [&]<size_t... I>(std::index_sequence<I...>) {
     (layout_writer_detail::put_item<L, I>(out, values.data()), ...);
-  }(std::make_index_sequence<L.item_count>{});
+  }
+  (std::make_index_sequence<L.item_count>{});
   return L.line_length;
 }
 

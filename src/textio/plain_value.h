@@ -17,12 +17,10 @@ namespace plain_value_detail {
 
 inline constexpr double EXACT_POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
+// Multiplying by -1.0 is exact and keeps the value in the floating-point registers.
 inline double with_sign(double v, bool negative) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  bits |= static_cast<uint64_t>(negative) << 63;
-  std::memcpy(&v, &bits, sizeof bits);
-  return v;
+  constexpr double SIGNS[] = {1.0, -1.0};
+  return v * SIGNS[negative];
 }
 
 // The high bits of the first n bytes of a word, n from 1 to 8.
@@ -34,7 +32,7 @@ inline uint64_t first_bytes(size_t n) {
 
 // The value of the `length` characters at p when they are a plain real; false otherwise,
 // with `out` untouched.
-inline bool plain_real(const char* p, size_t length, double& out) {
+[[gnu::always_inline]] inline bool plain_real(const char* p, size_t length, double& out) {
   using namespace word_scan;
   using namespace plain_value_detail;
   // Signs of measured values are random: they are taken without a branch.
@@ -68,7 +66,7 @@ inline bool plain_real(const char* p, size_t length, double& out) {
 }
 
 // The value of the `length` characters at p when they are a sign and at most 8 digits.
-inline bool plain_integer(const char* p, size_t length, int32_t& out) {
+[[gnu::always_inline]] inline bool plain_integer(const char* p, size_t length, int32_t& out) {
   using namespace word_scan;
   using namespace plain_value_detail;
   const bool negative = *p == '-';

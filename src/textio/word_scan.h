@@ -3,8 +3,13 @@
 // input have random lengths and signs, which defeat branch prediction one byte at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace obr::word_scan {
 
@@ -42,6 +47,23 @@ inline unsigned blank_byte_bits(uint64_t word) {
   // Gathers the eight high bits into the top byte; no two products meet, so nothing carries.
   return static_cast<unsigned>((blank * 0x0002040810204081ULL) >> 56);
 }
+
+// Bit k set where byte k of the block at p is a blank or a tab. The vector unit takes 16
+// bytes at once where the machine has one; the word scan is the same rule for 8.
+#if defined(__SSE2__)
+inline constexpr size_t BLANK_BLOCK = 16;
+inline uint64_t blank_block_bits(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blank)));
+}
+#else
+inline constexpr size_t BLANK_BLOCK = 8;
+inline uint64_t blank_block_bits(const char* p) {
+  return blank_byte_bits(load_word(p));
+}
+#endif
 
 // Blanks and tabs at the start of the word.
 inline unsigned leading_blanks(uint64_t word) {
