@@ -2,13 +2,18 @@
 // quoted values, how lines are consumed, and how the end of the file and bad values end a read.
 #include "textio/free_form.h"
 
+#include <cstring>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "support/program_run.h"
+#include "textio/byte_classes.h"
 #include "textio/channel_table.h"
+#include "textio/number_conversion.h"
 #include "textio/open_file.h"
 
 namespace obr {
@@ -159,6 +164,59 @@ TEST(FreeFormDeathTest, BadValuesAndTheEndOfTheFileEndTheRun) {
     EXPECT_EXIT(read_and_fail(c.content, c.count, c.real), ::testing::ExitedWithCode(c.status),
                 "kestro: severe \\(" + std::to_string(c.status) + "\\)")
         << c.content;
+  }
+}
+
+// Lines as instruments write them, and some that are not: every value read must be the value
+// that the general conversion gives for its token, whichever way the reader took.
+TEST(FreeForm, ReadsRandomLinesAsTheGeneralConversionDoes) {
+  std::mt19937_64 rng(31);
+  const char* shapes[] = {"%.3f", "%.0f", "%.1f", "%.6f", "%.4e", "%+.2f", "%.12f"};
+  std::string content;
+  std::vector<std::vector<std::string>> tokens;
+  for (int line = 0; line < 20000; ++line) {
+    std::vector<std::string> values;
+    for (int v = 0; v < 5; ++v) {
+      char text[64];
+      const double x = static_cast<double>(static_cast<int64_t>(rng() % 400000001) - 200000000) /
+                       static_cast<double>(1 + rng() % 100000);
+      std::snprintf(text, sizeof text, shapes[rng() % 7], x);
+      values.push_back(text);
+      content += std::string(1 + rng() % 3, rng() % 5 ? ' ' : '\t') + text;
+    }
+    content += rng() % 2 ? "\r\n" : "\n";
+    tokens.push_back(values);
+  }
+  FreeFormFile file(content);
+  for (const std::vector<std::string>& values : tokens) {
+    double read[5];
+    const FreeFormTarget targets[] = {FreeFormTarget::of(read[0]), FreeFormTarget::of(read[1]),
+                                      FreeFormTarget::of(read[2]), FreeFormTarget::of(read[3]),
+                                      FreeFormTarget::of(read[4])};
+    ASSERT_EQ(read_free_form(file.channel(), targets, false), ReadResult::ok);
+    for (int v = 0; v < 5; ++v) {
+      double expected = 0.0;
+      ASSERT_EQ(convert_real(values[v], expected), Conversion::ok) << values[v];
+      ASSERT_EQ(std::memcmp(&read[v], &expected, sizeof expected), 0) << values[v];
+    }
+  }
+}
+
+TEST(ByteClasses, VectorAndByteByByteClassesAgree) {
+  std::mt19937_64 rng(37);
+  const char alphabet[] = " \t0123456789.+-eE,/*x\r";
+  for (int n = 0; n < 100000; ++n) {
+    std::string line;
+    for (size_t k = rng() % 80; k > 0; --k) line += alphabet[rng() % (sizeof alphabet - 1)];
+    const std::string padded = line + std::string(64, 'z');
+    const std::string_view view(padded.data(), line.size());
+    const ByteClasses fast = classify_bytes(view);
+    const ByteClasses plain = classify_bytes_one_by_one(view);
+    ASSERT_EQ(fast.blank, plain.blank) << line;
+    ASSERT_EQ(fast.digit, plain.digit) << line;
+    ASSERT_EQ(fast.point, plain.point) << line;
+    ASSERT_EQ(fast.minus, plain.minus) << line;
+    ASSERT_EQ(fast.plus, plain.plus) << line;
   }
 }
 

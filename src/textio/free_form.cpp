@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "textio/byte_classes.h"
 #include "textio/channel.h"
 #include "textio/channel_table.h"
 #include "textio/diagnostics.h"
@@ -93,38 +94,46 @@ int64_t repeat_count(const char* p, const char* star) {
   return count;
 }
 
-// Bit k set where byte k of the line is a blank or a tab, for the first 64 bytes; bits past
-// the end of the line are set too. Loads stop within the line's slack.
-uint64_t blank_bits(std::string_view line) {
-  const size_t window = line.size() < 64 ? line.size() : 64;
-  uint64_t bits = 0;
-  for (size_t k = 0; k < window; k += word_scan::BLANK_BLOCK) {
-    bits |= word_scan::blank_block_bits(line.data() + k) << k;
-  }
-  if (window < 64) bits |= ~uint64_t{0} << window;
-  return bits;
+// The bits from `first` up to `stop`, below 64.
+uint64_t bit_range(unsigned first, unsigned stop) {
+  return ((uint64_t{1} << stop) - 1) & ~((uint64_t{1} << first) - 1);
 }
 
 // The common read in one step: every value on the read's first line, separated by blanks
-// and tabs, and each of them a plain value. The token boundaries come from one bit mask, so
-// the values are converted independently of each other. Returns false, perhaps having set
-// some targets, when the general reader must do the read; it sets them the same way.
+// and tabs, and each of them a plain value. The values' places and forms come from the line's
+// byte classes, so the values are converted independently of each other. Returns false,
+// perhaps having set some targets, when the general reader must do the read; it sets them the
+// same way.
 bool read_line_of_plain_values(std::string_view line, std::span<const FreeFormTarget> targets) {
-  const uint64_t blanks = blank_bits(line);
-  uint64_t unread = ~blanks;
+  const ByteClasses c = classify_bytes(line);
+  uint64_t unread = ~c.blank;
   for (const FreeFormTarget& target : targets) {
     if (unread == 0) return false;
     const unsigned start = static_cast<unsigned>(__builtin_ctzll(unread));
-    const uint64_t after = blanks & (~uint64_t{0} << start);
+    const uint64_t after = c.blank & (~uint64_t{0} << start);
     if (after == 0) return false;  // the value may go on past the first 64 bytes
     const unsigned stop = static_cast<unsigned>(__builtin_ctzll(after));
-    const char* value = line.data() + start;
-    const size_t length = stop - start;
-    const bool plain = target.type == FreeFormTarget::Type::real
-                           ? plain_real(value, length, *target.real)
-                           : plain_integer(value, length, *target.integer);
-    if (!plain) return false;
-    unread &= stop == 64 ? 0 : ~uint64_t{0} << stop;
+    const bool negative = (c.minus >> start) & 1;
+    const unsigned first = start + static_cast<unsigned>(negative | ((c.plus >> start) & 1));
+    const size_t n = stop - first;
+    if (n == 0 || n > 8) return false;
+    const uint64_t value_bits = bit_range(first, stop);
+    const uint64_t points = c.point & value_bits;
+    if (((c.digit | points) & value_bits) != value_bits || (points & (points - 1)) != 0) {
+      return false;
+    }
+    const uint64_t word = word_scan::load_word(line.data() + first);
+    if (target.type == FreeFormTarget::Type::real) {
+      const size_t point = points != 0 ? __builtin_ctzll(points) - first : n;
+      if (n == 1 && point == 0) return false;  // a period alone
+      *target.real = plain_digits_value(word, n, point, negative);
+    } else {
+      if (points != 0) return false;
+      const int32_t value =
+          static_cast<int32_t>(word_scan::digits_value(word, static_cast<unsigned>(n)));
+      *target.integer = negative ? -value : value;
+    }
+    unread &= ~uint64_t{0} << stop;
   }
   return true;
 }

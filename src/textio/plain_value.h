@@ -30,6 +30,25 @@ inline uint64_t first_bytes(size_t n) {
 
 }  // namespace plain_value_detail
 
+// The value of a plain real whose n characters after the sign (1 to 8, digits and at most one
+// period) start the word: `point` is the period's place, or n when there is none.
+[[gnu::always_inline]] inline double plain_digits_value(uint64_t word, size_t n, size_t point,
+                                                        bool negative) {
+  using namespace plain_value_detail;
+  size_t digits = n;
+  size_t decimals = 0;
+  if (point < n) {
+    // The digits after the period move down by one over it.
+    const uint64_t below = (uint64_t{1} << (8 * point)) - 1;
+    word = (word & below) | ((word >> 8) & ~below);
+    digits = n - 1;
+    decimals = n - 1 - point;
+  }
+  // Both operands are exact, so the one rounding of the division gives the nearest double.
+  const uint64_t value = word_scan::digits_value(word, static_cast<unsigned>(digits));
+  return with_sign(static_cast<double>(value) / EXACT_POWERS_OF_TEN[decimals], negative);
+}
+
 // The value of the `length` characters at p when they are a plain real; false otherwise,
 // with `out` untouched.
 [[gnu::always_inline]] inline bool plain_real(const char* p, size_t length, double& out) {
@@ -43,25 +62,16 @@ inline uint64_t first_bytes(size_t n) {
   uint64_t word = load_word(p + sign);
   const uint64_t in_value = first_bytes(n);
   const uint64_t points = zero_bytes(word ^ BYTES('.')) & in_value;
-  size_t digits = n;
-  size_t decimals = 0;
+  size_t point = n;
   if (points != 0) {
     if ((points & (points - 1)) != 0 || n == 1) return false;
-    const unsigned point = static_cast<unsigned>(__builtin_ctzll(points)) / 8;
-    // The period would borrow from the byte after it; as a '0' it is a digit among digits.
-    word ^= static_cast<uint64_t>('.' ^ '0') << (8 * point);
-    if ((non_digit_bytes(word) & in_value) != 0) return false;
-    const uint64_t below = (uint64_t{1} << (8 * point)) - 1;
-    word = (word & below) | ((word >> 8) & ~below);  // the digits after it move down by one
-    digits = n - 1;
-    decimals = n - 1 - point;
-  } else if ((non_digit_bytes(word) & in_value) != 0) {
-    return false;
+    point = static_cast<unsigned>(__builtin_ctzll(points)) / 8;
   }
-  // Both operands are exact, so the one rounding of the division gives the nearest double.
-  out = with_sign(static_cast<double>(digits_value(word, static_cast<unsigned>(digits))) /
-                      EXACT_POWERS_OF_TEN[decimals],
-                  negative);
+  // A period would borrow from the byte after it; as a '0' it is a digit among digits.
+  const uint64_t as_digits =
+      point < n ? word ^ (static_cast<uint64_t>('.' ^ '0') << (8 * point)) : word;
+  if ((non_digit_bytes(as_digits) & in_value) != 0) return false;
+  out = plain_digits_value(word, n, point, negative);
   return true;
 }
 
