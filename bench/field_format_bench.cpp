@@ -6,6 +6,7 @@
 
 #include "textio/field_format.h"
 #include "textio/fixed_line.h"
+#include "textio/layout_writer.h"
 #include "textio/layouts.h"
 
 namespace obr {
@@ -59,6 +60,22 @@ void BM_SampleLine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 5);
 }
 BENCHMARK(BM_SampleLine);
+
+void BM_SampleLineCompiled(benchmark::State& state) {
+  const std::vector<double> values = sample_values();
+  char out[SAMPLE_LAYOUT.line_length];
+  size_t k = 0;
+  for (auto _ : state) {
+    const FieldValue line[] = {values[k & 0xffff], values[(k + 1) & 0xffff],
+                               values[(k + 2) & 0xffff], values[(k + 3) & 0xffff],
+                               values[(k + 4) & 0xffff]};
+    k += 5;
+    benchmark::DoNotOptimize(build_layout_line<SAMPLE_LAYOUT>(out, line));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 5);
+}
+BENCHMARK(BM_SampleLineCompiled);
 
 }  // namespace
 }  // namespace obr

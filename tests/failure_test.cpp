@@ -15,6 +15,7 @@
 
 #include "support/data_set.h"
 #include "support/program_run.h"
+#include "textio/line_output.h"
 
 namespace obr::testing {
 namespace {
@@ -233,15 +234,15 @@ TEST(Failure, ReadOnlyInputFilesAreReadAfterTheReadWriteOpenIsRefused) {
   EXPECT_EQ(crlf_lines(dir.read(OUTPUT_FILE)).size(), 10u);
 }
 
-// A data set whose output takes several buffer writes.
+// A data set whose output takes several buffer writes (the buffer holds a megabyte).
 void large_data_set(const WorkDir& dir) {
   std::vector<RawRecord> records;
-  for (int k = 0; k < 30; ++k) {
-    RawRecord r{(k % 3 == 0) ? 2 : (k % 3 == 1 ? 0 : 1), 20, 45, k + 1, {}};
+  for (int k = 0; k < 450; ++k) {
+    RawRecord r{(k % 3 == 0) ? 2 : (k % 3 == 1 ? 0 : 1), 20, 45, (k + 1) % 1000, {}};
     for (int j = 0; j < 110; ++j) r.samples.push_back({j * 0.5, 1, 2, 3, 4});
     records.push_back(r);
   }
-  write_data_set(dir, records, std::vector<ShipLine>(30, {1.0, 10.0, 20.0}));
+  write_data_set(dir, records, std::vector<ShipLine>(450, {1.0, 10.0, 20.0}));
 }
 
 // The same with an existing output file, so that strace can find it by its path from the start.
@@ -256,7 +257,7 @@ TEST(Failure, InjectedSystemCallFailures) {
   large_data_set(reference);
   ASSERT_EQ(run_program(reference.path()).exit_status, 0);
   const std::string full_output = reference.read(OUTPUT_FILE);
-  ASSERT_GT(full_output.size(), 2u * 65536);  // the header, two full buffers and the rest
+  ASSERT_GT(full_output.size(), 2u * LineOutput::CAPACITY);  // header, two full buffers, rest
 
   // The leak checker of a sanitizer build cannot run under ptrace; nothing else changes.
   auto strace = [](const std::string& path, const std::string& inject) {

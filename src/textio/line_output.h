@@ -9,7 +9,7 @@ namespace obr {
 
 class LineOutput {
  public:
-  static constexpr size_t CAPACITY = size_t{1} << 16;
+  static constexpr size_t CAPACITY = size_t{1} << 20;
 
   void reset();
   // Room for `length` bytes at the end of the buffer; the caller flushes first when
