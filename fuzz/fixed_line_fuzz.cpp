@@ -14,6 +14,7 @@
 #include "textio/channel_table.h"
 #include "textio/field_format.h"
 #include "textio/fixed_line.h"
+#include "textio/layout_writer.h"
 #include "textio/layouts.h"
 
 namespace {
@@ -56,6 +57,12 @@ void build_every_layout(const uint8_t* data, size_t size) {
     if (obr::build_fixed_line(line, *layout, {values, layout->data_items}) != layout->line_length) {
       std::abort();
     }
+    if (layout == &obr::HEADER2_LAYOUT) {
+      char compiled[64];
+      obr::build_layout_line<obr::HEADER2_LAYOUT>(compiled,
+                                                  std::span<const obr::FieldValue, 8>(values, 8));
+      if (std::memcmp(line, compiled, 32) != 0) std::abort();
+    }
   }
   obr::FieldValue samples[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
   for (obr::FieldValue& v : samples) {
@@ -64,6 +71,9 @@ void build_every_layout(const uint8_t* data, size_t size) {
   }
   char line[64];
   if (obr::build_fixed_line(line, obr::SAMPLE_LAYOUT, samples) != 42) std::abort();
+  char compiled[64];
+  obr::build_layout_line<obr::SAMPLE_LAYOUT>(compiled, samples);
+  if (std::memcmp(line, compiled, 42) != 0) std::abort();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const obr::FieldValue header[] = {text};
   if (obr::build_fixed_line(line, obr::FILE_HEADER_LAYOUT, header) != 55) std::abort();
