@@ -46,7 +46,9 @@ void BM_IntegerFieldI3(benchmark::State& state) {
 }
 BENCHMARK(BM_IntegerFieldI3);
 
-void BM_SampleLine(benchmark::State& state) {
+// A sample line by the general writer and by the writer compiled from the layout.
+template <typename Build>
+void sample_lines(benchmark::State& state, Build build) {
   const std::vector<double> values = sample_values();
   char out[SAMPLE_LAYOUT.line_length];
   size_t k = 0;
@@ -55,25 +57,23 @@ void BM_SampleLine(benchmark::State& state) {
                                values[(k + 2) & 0xffff], values[(k + 3) & 0xffff],
                                values[(k + 4) & 0xffff]};
     k += 5;
-    benchmark::DoNotOptimize(build_fixed_line(out, SAMPLE_LAYOUT, line));
+    benchmark::DoNotOptimize(build(out, line));
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 5);
+}
+
+void BM_SampleLine(benchmark::State& state) {
+  sample_lines(state, [](char* out, std::span<const FieldValue, 5> line) {
+    return build_fixed_line(out, SAMPLE_LAYOUT, line);
+  });
 }
 BENCHMARK(BM_SampleLine);
 
 void BM_SampleLineCompiled(benchmark::State& state) {
-  const std::vector<double> values = sample_values();
-  char out[SAMPLE_LAYOUT.line_length];
-  size_t k = 0;
-  for (auto _ : state) {
-    const FieldValue line[] = {values[k & 0xffff], values[(k + 1) & 0xffff],
-                               values[(k + 2) & 0xffff], values[(k + 3) & 0xffff],
-                               values[(k + 4) & 0xffff]};
-    k += 5;
-    benchmark::DoNotOptimize(build_layout_line<SAMPLE_LAYOUT>(out, line));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * 5);
+  sample_lines(state, [](char* out, std::span<const FieldValue, 5> line) {
+    return build_layout_line<SAMPLE_LAYOUT>(out, line);
+  });
 }
 BENCHMARK(BM_SampleLineCompiled);
 

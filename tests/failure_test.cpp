@@ -204,6 +204,15 @@ TEST(Failure, EachOpenAndReadEndsWithItsDiagnostic) {
   for (const Case& c : cases) run_case(c);
 }
 
+TEST(Failure, AnOutputDeviceThatCannotBeCutIsWrittenAllTheSame) {
+  WorkDir dir;
+  good_data_set(dir);
+  ASSERT_EQ(::symlink("/dev/null", dir.file(OUTPUT_FILE).c_str()), 0);
+  RunResult result = run_program(dir.path());
+  EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+  EXPECT_EQ(result.standard_error, "");
+}
+
 TEST(Failure, ReadOnlyOutputFileKeepsItsOldContent) {
   WorkDir dir;
   good_data_set(dir);
@@ -290,6 +299,9 @@ TEST(Failure, InjectedSystemCallFailures) {
       {"close of the output fails", large_data_set_with_old_output, 38,
        "error during write, unit 3, file DIR/corrected/abcde007.raw", "Input/output error",
        [](const WorkDir&) {}, strace("corrected/abcde007.raw", "inject=close:error=EIO")},
+      {"access refused for reading and writing, and for reading only", large_data_set, 9,
+       "permission to access file denied, unit 1, file DIR/abcde007.raw", "", [](const WorkDir&) {},
+       strace("abcde007.raw", "inject=openat:error=EACCES")},
       {"open fails for another reason", large_data_set, 30,
        "open failure, unit 1, file DIR/abcde007.raw", "Text file busy", [](const WorkDir&) {},
        strace("abcde007.raw", "inject=openat:error=ETXTBSY")},

@@ -64,13 +64,14 @@ void open_output_file(Channel& channel, std::string_view output_file_name,
   channel.flush();
 }
 
-void write_output_record(Channel& channel, const RecordStore& store, int r, RecordRole role) {
-  write_header_line1(channel, store, r, role);
+void write_output_record(Channel& channel, const RecordStore& store, int r,
+                         RecordRole record_role) {
+  write_header_line1(channel, store, r, record_role);
   write_header_line2(channel, store, r);
   const int n = store.sample_count(r);
   for (int j = 1; j <= n; ++j) {
-    const RecordStore::Sample& s = store.samples[r][j];
-    const FieldValue values[] = {first_sample_value(store, r, j, role), s[1], s[2], s[3], s[4]};
+    const FieldValue values[] = {first_sample_value(store, r, j, record_role), store.smp2(r, j),
+                                 store.smp3(r, j), store.smp4(r, j), store.smp5(r, j)};
     write_layout_line<SAMPLE_LAYOUT>(channel, values);
   }
 }

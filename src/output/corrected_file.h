@@ -20,7 +20,9 @@ void open_output_file(Channel& channel, std::string_view output_file_name,
 // h gives north, east, unchanged.
 void write_triple(Channel& channel, const RecordStore& store, int i, char mode_letter);
 
-void write_output_record(Channel& channel, const RecordStore& store, int r, RecordRole role);
+// Writes record r: header line 1 by its role, header line 2, and its own sample_count sample
+// lines, whose first value the role chooses.
+void write_output_record(Channel& channel, const RecordStore& store, int r, RecordRole record_role);
 
 // Closes the output channel, keeping the file.
 void close_output_file(Channel& channel);

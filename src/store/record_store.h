@@ -32,8 +32,12 @@ struct RecordStore {
   int32_t& line1(int r, int k) { return rec_line1[r][k - 1]; }
   int32_t& line2(int r, int k) { return rec_line2[r][k - 1]; }
   int32_t sample_count(int r) const { return rec_line2[r][4]; }
-  // smp1 of record r, sample j.
+  // smp1 to smp5 of record r, sample j.
   double smp1(int r, int j) const { return samples[r][j][0]; }
+  double smp2(int r, int j) const { return samples[r][j][1]; }
+  double smp3(int r, int j) const { return samples[r][j][2]; }
+  double smp4(int r, int j) const { return samples[r][j][3]; }
+  double smp5(int r, int j) const { return samples[r][j][4]; }
 };
 
 }  // namespace obr

@@ -23,6 +23,17 @@ inline double with_sign(double v, bool negative) {
   return v * SIGNS[negative];
 }
 
+// The sign of a value and the number of its characters after it.
+struct Sign {
+  bool negative;
+  size_t length;  // 1 when there is a sign
+};
+inline Sign take_sign(const char* p) {
+  // Signs of measured values are random: they are taken without a branch.
+  const bool negative = *p == '-';
+  return {negative, static_cast<size_t>(negative) | static_cast<size_t>(*p == '+')};
+}
+
 // The high bits of the first n bytes of a word, n from 1 to 8.
 inline uint64_t first_bytes(size_t n) {
   return word_scan::HIGH_BITS >> (8 * (8 - n));
@@ -54,12 +65,10 @@ inline uint64_t first_bytes(size_t n) {
 [[gnu::always_inline]] inline bool plain_real(const char* p, size_t length, double& out) {
   using namespace word_scan;
   using namespace plain_value_detail;
-  // Signs of measured values are random: they are taken without a branch.
-  const bool negative = *p == '-';
-  const size_t sign = static_cast<size_t>(negative) | static_cast<size_t>(*p == '+');
-  const size_t n = length - sign;
+  const Sign sign = take_sign(p);
+  const size_t n = length - sign.length;
   if (n == 0 || n > 8) return false;
-  uint64_t word = load_word(p + sign);
+  const uint64_t word = load_word(p + sign.length);
   const uint64_t in_value = first_bytes(n);
   const uint64_t points = zero_bytes(word ^ BYTES('.')) & in_value;
   size_t point = n;
@@ -71,7 +80,7 @@ inline uint64_t first_bytes(size_t n) {
   const uint64_t as_digits =
       point < n ? word ^ (static_cast<uint64_t>('.' ^ '0') << (8 * point)) : word;
   if ((non_digit_bytes(as_digits) & in_value) != 0) return false;
-  out = plain_digits_value(word, n, point, negative);
+  out = plain_digits_value(word, n, point, sign.negative);
   return true;
 }
 
@@ -79,14 +88,13 @@ inline uint64_t first_bytes(size_t n) {
 [[gnu::always_inline]] inline bool plain_integer(const char* p, size_t length, int32_t& out) {
   using namespace word_scan;
   using namespace plain_value_detail;
-  const bool negative = *p == '-';
-  const size_t sign = static_cast<size_t>(negative) | static_cast<size_t>(*p == '+');
-  const size_t n = length - sign;
+  const Sign sign = take_sign(p);
+  const size_t n = length - sign.length;
   if (n == 0 || n > 8) return false;
-  const uint64_t word = load_word(p + sign);
+  const uint64_t word = load_word(p + sign.length);
   if ((non_digit_bytes(word) & first_bytes(n)) != 0) return false;
   const int32_t value = static_cast<int32_t>(digits_value(word, static_cast<unsigned>(n)));
-  out = negative ? -value : value;
+  out = sign.negative ? -value : value;
   return true;
 }
 
