@@ -10,7 +10,7 @@
 namespace obr {
 
 void LineInput::reset() {
-  if (buffer_.size() < INITIAL_CAPACITY + LINE_SLACK) buffer_.resize(INITIAL_CAPACITY + LINE_SLACK);
+  buffer_.reserve(INITIAL_CAPACITY + LINE_SLACK);
   begin_ = 0;
   end_ = 0;
   at_end_ = false;
@@ -34,11 +34,13 @@ bool LineInput::fill(int fd, int& errno_out) {
     begin_ = 0;
     end_ = unread;
   }
-  if (end_ == capacity()) buffer_.resize(capacity() * 2 + LINE_SLACK);
+  if (end_ == capacity()) buffer_.reserve(capacity() * 2 + LINE_SLACK);
   for (;;) {
     ssize_t got = ::read(fd, buffer_.data() + end_, capacity() - end_);
     if (got > 0) {
       end_ += static_cast<size_t>(got);
+      // What scanners load past the last line is then defined, if meaningless.
+      std::memset(buffer_.data() + end_, 0, LINE_SLACK);
       return true;
     }
     if (got == 0) {

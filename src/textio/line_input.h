@@ -7,7 +7,8 @@
 
 #include <cstddef>
 #include <string_view>
-#include <vector>
+
+#include "textio/byte_buffer.h"
 
 namespace obr {
 
@@ -31,9 +32,9 @@ class LineInput {
 
   size_t capacity() const { return buffer_.size() - LINE_SLACK; }
 
-  std::vector<char> buffer_;  // capacity() bytes for the file, then the slack
-  size_t begin_ = 0;          // first unread byte
-  size_t end_ = 0;            // end of the bytes read so far
+  ByteBuffer buffer_;  // capacity() bytes for the file, then the slack
+  size_t begin_ = 0;   // first unread byte
+  size_t end_ = 0;     // end of the bytes read so far
   bool at_end_ = false;
   bool stopped_ = false;  // the 0x1A line was met
 };

@@ -9,12 +9,12 @@
 namespace obr {
 
 void LineOutput::reset() {
-  if (buffer_.size() < CAPACITY) buffer_.resize(CAPACITY);
+  buffer_.reserve(CAPACITY);
   used_ = 0;
 }
 
 void LineOutput::grow_for(size_t length) {
-  if (used_ + length > buffer_.size()) buffer_.resize(used_ + length);
+  buffer_.reserve(used_ + length);
 }
 
 bool LineOutput::flush(int fd, int& errno_out) {

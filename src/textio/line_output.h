@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+
+#include "textio/byte_buffer.h"
 
 namespace obr {
 
@@ -25,7 +26,7 @@ class LineOutput {
   bool flush(int fd, int& errno_out);
 
  private:
-  std::vector<char> buffer_;
+  ByteBuffer buffer_;
   size_t used_ = 0;
 };
 
