@@ -45,12 +45,6 @@ void Channel::make_room(size_t length) {
   output_.grow_for(length);
 }
 
-void Channel::write_line(std::string_view text) {
-  char* out = begin_line(text.size());
-  std::memcpy(out, text.data(), text.size());
-  end_line(text.size());
-}
-
 void Channel::flush() {
   int error = 0;
   if (!output_.empty() && !output_.flush(fd_, error)) {

@@ -26,7 +26,6 @@ class Channel {
   int number() const { return number_; }
   const std::string& path() const { return path_; }
   bool is_open() const { return access_ != Access::closed; }
-  Access access() const { return access_; }
   int64_t line_number() const { return line_number_; }
   ChannelTable& table() const { return table_; }
 
@@ -60,7 +59,6 @@ class Channel {
     output_.commit(length + 2);
     ++line_number_;
   }
-  void write_line(std::string_view text);
 
   // Writes every buffered line to the file now.
   void flush();
