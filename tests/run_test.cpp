@@ -162,6 +162,16 @@ TEST(Run, RecordCountRules) {
        "test data set\n2 1 1 1 1 1 1 1\n1 0 0 0 0 0 0 0\n0 1 1 1 1 1 1 1\n2 0 0 0 -3 0 0 0\n"
        "1 1 1 1 1 1 1 1\n3 0 0 0 0 0 0 0\n",
        3, 7},
+      {"end-of-file byte before further records", "test data set\n" + triple + "\x1a\n" + triple, 3,
+       13},
+      {"lines ended by CR LF",
+       "test data set\r\n" +
+           [&] {
+             std::string crlf;
+             for (char c : triple) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             return crlf;
+           }(),
+       3, 13},
       {"values spread over lines",
        "test data set\n2 20\n45 3 150 4 12 30 99 98\n" + triple.substr(triple.find('\n') + 1), 3,
        13},
