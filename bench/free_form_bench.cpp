@@ -44,7 +44,13 @@ void BM_ReadSampleLines(benchmark::State& state) {
     ChannelTable table;
     Channel& channel = table.channel(1);
     open_channel(channel, path);
-    for (int k = 0; k < lines; ++k) read_free_form(channel, targets, false);
+    for (int k = 0; k < lines; ++k) {
+      if (state.range(0) == 0) {
+        read_free_form(channel, targets, false);
+      } else {
+        read_free_form_reals(channel, values, false);
+      }
+    }
     benchmark::DoNotOptimize(values);
     channel.close();
     bytes += lines * 42;
@@ -53,7 +59,8 @@ void BM_ReadSampleLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * lines * 5);
   ::unlink(path.c_str());
 }
-BENCHMARK(BM_ReadSampleLines)->Unit(benchmark::kMillisecond);
+// Argument 0: the read of any targets; 1: the read of reals only, as for the sample lines.
+BENCHMARK(BM_ReadSampleLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace obr

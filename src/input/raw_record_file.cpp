@@ -43,11 +43,9 @@ bool load_record(Channel& channel, RecordStore& store, int r) {
   const int32_t count = store.sample_count(r);
   if (count > MAX_SAMPLES) fail_too_many_samples(channel, r, count);
   for (int j = 1; j <= count; ++j) {
-    RecordStore::Sample& s = store.samples[r][j];
-    const FreeFormTarget values[] = {FreeFormTarget::of(s[0]), FreeFormTarget::of(s[1]),
-                                     FreeFormTarget::of(s[2]), FreeFormTarget::of(s[3]),
-                                     FreeFormTarget::of(s[4])};
-    if (read_free_form(channel, values, true) == ReadResult::end_of_file) return false;
+    if (read_free_form_reals(channel, store.samples[r][j], true) == ReadResult::end_of_file) {
+      return false;
+    }
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -58,27 +59,60 @@ inline constexpr std::array<std::array<char, 3>, 1000> THREE_DIGITS = [] {
   return table;
 }();
 
-// F7.3, the field of every sample value, from the value rounded to thousandths. Signs of
-// measured values are random, so the sign is handled by arithmetic, not by branches.
-inline void write_f7_3(char* out, uint64_t negative, uint64_t thousandths) {
-  const uint64_t limit = 1000000 - negative * 900000;  // -99.999 and 999.999 fill the field
-  if (thousandths >= limit) {
-    std::memset(out, '*', 7);
-    return;
+// Three characters as the low three bytes of a word, the first lowest.
+constexpr uint64_t pack3(char a, char b, char c) {
+  return static_cast<uint8_t>(a) | static_cast<uint64_t>(static_cast<uint8_t>(b)) << 8 |
+         static_cast<uint64_t>(static_cast<uint8_t>(c)) << 16;
+}
+
+// The three characters before the period of an F7.3 field, by sign and integer part: "  7",
+// " -7", " 42", "-42", "123". Negative parts above 99 do not fit and are never looked up.
+inline constexpr std::array<std::array<uint32_t, 1000>, 2> F7_3_INTEGER_PARTS = [] {
+  std::array<std::array<uint32_t, 1000>, 2> table{};
+  for (int negative = 0; negative < 2; ++negative) {
+    for (int v = 0; v < 1000; ++v) {
+      const std::array<char, 3>& d = THREE_DIGITS[v];
+      const char sign = negative ? '-' : ' ';
+      const uint64_t chars = v >= 100  ? pack3(d[0], d[1], d[2])
+                             : v >= 10 ? pack3(sign, d[1], d[2])
+                                       : pack3(' ', sign, d[2]);
+      table[negative][v] = static_cast<uint32_t>(chars);
+    }
   }
+  return table;
+}();
+
+inline constexpr std::array<uint32_t, 1000> F7_3_DECIMALS = [] {
+  std::array<uint32_t, 1000> table{};
+  for (int v = 0; v < 1000; ++v) {
+    const std::array<char, 3>& d = THREE_DIGITS[v];
+    table[v] = static_cast<uint32_t>(pack3(d[0], d[1], d[2]));
+  }
+  return table;
+}();
+
+// A blank and then the F7.3 field of the value rounded to thousandths, as the eight bytes of
+// a word in memory order, so that the pair "1X,F7.3" of a sample line is a single store.
+// Signs of measured values are random, so the sign is handled by a table, not by branches.
+inline uint64_t blank_and_f7_3(uint64_t negative, uint64_t thousandths) {
+  static_assert(std::endian::native == std::endian::little);
+  const uint64_t limit = 1000000 - negative * 900000;  // -99.999 and 999.999 fill the field
+  if (thousandths >= limit) return ' ' | 0x2a2a2a2a2a2a2a00ULL;  // and seven asterisks
   const uint64_t integer_part = thousandths / 1000;
-  const std::array<char, 3>& decimals = THREE_DIGITS[thousandths - integer_part * 1000];
-  const std::array<char, 3>& integer = THREE_DIGITS[integer_part];
-  const char sign = static_cast<char>(' ' + negative * ('-' - ' '));
-  const bool three_digits = integer_part >= 100;
-  const bool two_digits = integer_part >= 10;
-  out[0] = three_digits ? integer[0] : (two_digits ? sign : ' ');
-  out[1] = two_digits ? integer[1] : sign;
-  out[2] = integer[2];
-  out[3] = '.';
-  out[4] = decimals[0];
-  out[5] = decimals[1];
-  out[6] = decimals[2];
+  const uint64_t decimals = thousandths - integer_part * 1000;
+  return ' ' | uint64_t{F7_3_INTEGER_PARTS[negative][integer_part]} << 8 | uint64_t{'.'} << 32 |
+         uint64_t{F7_3_DECIMALS[decimals]} << 40;
+}
+
+// The word of blank_and_f7_3 for a value; false for a value beyond the exact arithmetic (huge
+// or not finite), which the general writer handles.
+inline bool blank_and_f7_3_of(double value, uint64_t& word) {
+  uint64_t scaled = 0;
+  if (!round_to_decimals(value, 3, scaled)) return false;
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  word = blank_and_f7_3((bits >> 63) & static_cast<uint64_t>(scaled != 0), scaled);
+  return true;
 }
 
 }  // namespace fixed_point
@@ -86,11 +120,10 @@ inline void write_f7_3(char* out, uint64_t negative, uint64_t thousandths) {
 // F7.3 of value; false, with nothing written, for a value beyond the exact arithmetic (huge or
 // not finite), which the general writer handles.
 inline bool format_f7_3(char* out, double value) {
-  uint64_t scaled = 0;
-  if (!fixed_point::round_to_decimals(value, 3, scaled)) return false;
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  fixed_point::write_f7_3(out, (bits >> 63) & static_cast<uint64_t>(scaled != 0), scaled);
+  uint64_t word;
+  if (!fixed_point::blank_and_f7_3_of(value, word)) return false;
+  const uint64_t field = word >> 8;
+  std::memcpy(out, &field, 7);
   return true;
 }
 

@@ -2,6 +2,8 @@
 // repeats and the slash, and hands each value to its target's conversion.
 #include "textio/free_form.h"
 
+#include <array>
+#include <cstdlib>
 #include <string_view>
 
 #include "textio/byte_classes.h"
@@ -101,22 +103,25 @@ uint64_t bit_range(unsigned first, unsigned stop) {
 
 // The common read in one step: every value on the read's first line, separated by blanks
 // and tabs, and each of them a plain value. The values' places and forms come from the line's
-// byte classes, so the values are converted independently of each other. Returns false,
-// perhaps having set some targets, when the general reader must do the read; it sets them the
-// same way.
+// byte classes: the starts and ends of all values are known at once, so each value is checked
+// and converted independently of the others. Returns false, perhaps having set some targets,
+// when the general reader must do the read; it sets them the same way.
 bool read_line_of_plain_values(std::string_view line, std::span<const FreeFormTarget> targets) {
   const ByteClasses c = classify_bytes(line);
-  uint64_t unread = ~c.blank;
+  const uint64_t filled = ~c.blank;
+  uint64_t starts = filled & ~(filled << 1);
+  // The blank after each value; a value that reaches the 64th byte has none, as it may go on.
+  uint64_t stops = c.blank & (filled << 1);
   for (const FreeFormTarget& target : targets) {
-    if (unread == 0) return false;
-    const unsigned start = static_cast<unsigned>(__builtin_ctzll(unread));
-    const uint64_t after = c.blank & (~uint64_t{0} << start);
-    if (after == 0) return false;  // the value may go on past the first 64 bytes
-    const unsigned stop = static_cast<unsigned>(__builtin_ctzll(after));
+    if (stops == 0) return false;
+    const unsigned start = static_cast<unsigned>(__builtin_ctzll(starts));
+    const unsigned stop = static_cast<unsigned>(__builtin_ctzll(stops));
+    starts &= starts - 1;
+    stops &= stops - 1;
     const bool negative = (c.minus >> start) & 1;
     const unsigned first = start + static_cast<unsigned>(negative | ((c.plus >> start) & 1));
     const size_t n = stop - first;
-    if (n == 0 || n > 8) return false;
+    if (n - 1 >= 8) return false;  // no digits, or too many for one word
     const uint64_t value_bits = bit_range(first, stop);
     const uint64_t points = c.point & value_bits;
     if (((c.digit | points) & value_bits) != value_bits || (points & (points - 1)) != 0) {
@@ -133,19 +138,46 @@ bool read_line_of_plain_values(std::string_view line, std::span<const FreeFormTa
           static_cast<int32_t>(word_scan::digits_value(word, static_cast<unsigned>(n)));
       *target.integer = negative ? -value : value;
     }
-    unread &= ~uint64_t{0} << stop;
   }
   return true;
 }
 
-}  // namespace
+// The same for a read of reals only, leaner: one test covers the bytes of all the values, so
+// what remains for each value is its place, its period and its conversion.
+bool read_line_of_plain_reals(std::string_view line, std::span<double> values) {
+  const ByteClasses c = classify_bytes(line);
+  const uint64_t filled = ~c.blank;
+  uint64_t starts = filled & ~(filled << 1);
+  uint64_t stops = c.blank & (filled << 1);
+  uint64_t last_stop = stops;
+  for (size_t k = 1; k < values.size(); ++k) last_stop &= last_stop - 1;
+  if (last_stop == 0) return false;  // fewer values, or one that may go on past 64 bytes
+  const uint64_t read = (last_stop & (~last_stop + 1)) - 1;  // the bytes before the last stop
+  const uint64_t signs = (c.minus | c.plus) & read;
+  if (((c.digit | c.point | c.blank | signs) & read) != read || (signs & ~starts) != 0) {
+    return false;
+  }
+  for (double& value : values) {
+    const unsigned start = static_cast<unsigned>(__builtin_ctzll(starts));
+    const unsigned stop = static_cast<unsigned>(__builtin_ctzll(stops));
+    starts &= starts - 1;
+    stops &= stops - 1;
+    const unsigned first = start + static_cast<unsigned>((signs >> start) & 1);
+    const size_t n = stop - first;
+    if (n - 1 >= 8) return false;  // no digits, or too many for one word
+    const uint64_t points = c.point & bit_range(first, stop);
+    if ((points & (points - 1)) != 0) return false;
+    const size_t point = points != 0 ? __builtin_ctzll(points) - first : n;
+    if (n == 1 && point == 0) return false;  // a period alone
+    value = plain_digits_value(word_scan::load_word(line.data() + first), n, point,
+                               (c.minus >> start) & 1);
+  }
+  return true;
+}
 
-ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targets,
-                          bool end_branch) {
-  TraceScope scope(channel.table().trace(), "read_free_form", &channel);
-  std::string_view line;
-  if (!channel.next_line(line)) return end_of_file(channel, end_branch);
-  if (!targets.empty() && read_line_of_plain_values(line, targets)) return ReadResult::ok;
+// The whole grammar, from the read's first line on.
+ReadResult read_values(Channel& channel, std::string_view line,
+                       std::span<const FreeFormTarget> targets, bool end_branch) {
   const char* p = line.data();
   const char* end = p + line.size();
   // Set right after a value: a comma that follows then only closes it.
@@ -198,6 +230,28 @@ ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targ
     p = value_end;
   }
   return ReadResult::ok;
+}
+
+}  // namespace
+
+ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targets,
+                          bool end_branch) {
+  TraceScope scope(channel.table().trace(), "read_free_form", &channel);
+  std::string_view line;
+  if (!channel.next_line(line)) return end_of_file(channel, end_branch);
+  if (!targets.empty() && read_line_of_plain_values(line, targets)) return ReadResult::ok;
+  return read_values(channel, line, targets, end_branch);
+}
+
+ReadResult read_free_form_reals(Channel& channel, std::span<double> values, bool end_branch) {
+  TraceScope scope(channel.table().trace(), "read_free_form", &channel);
+  std::string_view line;
+  if (!channel.next_line(line)) return end_of_file(channel, end_branch);
+  if (!values.empty() && read_line_of_plain_reals(line, values)) return ReadResult::ok;
+  if (values.size() > MAX_REALS) std::abort();  // a caller's error, not the input's
+  std::array<FreeFormTarget, MAX_REALS> targets;
+  for (size_t k = 0; k < values.size(); ++k) targets[k] = FreeFormTarget::of(values[k]);
+  return read_values(channel, line, std::span(targets.data(), values.size()), end_branch);
 }
 
 }  // namespace obr

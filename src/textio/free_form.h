@@ -3,6 +3,7 @@
 // starts on a fresh line, and what stands behind its last value on its last line is ignored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -29,5 +30,9 @@ enum class ReadResult { ok, end_of_file };
 // that cannot be read ends it with the syntax or the conversion diagnostic.
 ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targets,
                           bool end_branch);
+
+// The same read for up to MAX_REALS reals, the sample lines' read; faster for plain values.
+inline constexpr size_t MAX_REALS = 8;
+ReadResult read_free_form_reals(Channel& channel, std::span<double> values, bool end_branch);
 
 }  // namespace obr

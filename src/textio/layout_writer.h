@@ -44,36 +44,72 @@ struct Plan {
   }();
 };
 
+constexpr bool is_f7_3(const LayoutItem& item) {
+  return item.kind == ItemKind::real && item.width == 7 && item.digits == 3;
+}
+
+// "1X,F7.3", the pair that makes up the sample lines: written as one word.
+template <const Layout& L, size_t I>
+constexpr bool starts_blank_and_f7_3() {
+  return I + 1 < L.item_count && L.items[I].kind == ItemKind::skip && L.items[I].width == 1 &&
+         is_f7_3(L.items[I + 1]);
+}
+template <const Layout& L, size_t I>
+constexpr bool ends_blank_and_f7_3() {
+  if constexpr (I == 0) {
+    return false;
+  } else {
+    return starts_blank_and_f7_3<L, I - 1>();
+  }
+}
+
+// A data item's field on its own.
+template <const Layout& L, size_t I>
+inline void put_data_item(char* out, const FieldValue& value) {
+  constexpr LayoutItem item = L.items[I];
+  constexpr size_t width = static_cast<size_t>(item.width);
+  if constexpr (item.kind == ItemKind::real) {
+    if (value.kind != FieldValue::Kind::real) {
+      std::memset(out, '*', width);
+    } else if (!(is_f7_3(item) && format_f7_3(out, value.real))) {
+      format_real_field(out, item.width, item.digits, value.real);
+    }
+  } else if constexpr (item.kind == ItemKind::integer) {
+    if (value.kind != FieldValue::Kind::integer) {
+      std::memset(out, '*', width);
+    } else {
+      format_integer_field(out, item.width, item.digits, value.integer);
+    }
+  } else {
+    if (value.kind != FieldValue::Kind::text) {
+      std::memset(out, '*', width);
+    } else {
+      format_text_field(out, item.width, value.text);
+    }
+  }
+}
+
 template <const Layout& L, size_t I>
 inline void put_item(char* line, const FieldValue* values) {
   constexpr LayoutItem item = L.items[I];
-  constexpr size_t width = static_cast<size_t>(item.width);
   char* const out = line + Plan<L>::columns[I];
-  if constexpr (item.kind == ItemKind::skip) {
-    std::memset(out, ' ', width);
-  } else if constexpr (item.kind == ItemKind::literal) {
-    std::memcpy(out, item.literal.data(), width);
-  } else {
+  if constexpr (starts_blank_and_f7_3<L, I>()) {
+    // Written with the field that follows.
+  } else if constexpr (ends_blank_and_f7_3<L, I>()) {
     const FieldValue& value = values[Plan<L>::value_index[I]];
-    if constexpr (item.kind == ItemKind::real) {
-      if (value.kind != FieldValue::Kind::real) {
-        std::memset(out, '*', width);
-      } else if (!(item.width == 7 && item.digits == 3 && format_f7_3(out, value.real))) {
-        format_real_field(out, item.width, item.digits, value.real);
-      }
-    } else if constexpr (item.kind == ItemKind::integer) {
-      if (value.kind != FieldValue::Kind::integer) {
-        std::memset(out, '*', width);
-      } else {
-        format_integer_field(out, item.width, item.digits, value.integer);
-      }
+    uint64_t word;
+    if (value.kind == FieldValue::Kind::real && fixed_point::blank_and_f7_3_of(value.real, word)) {
+      std::memcpy(out - 1, &word, sizeof word);
     } else {
-      if (value.kind != FieldValue::Kind::text) {
-        std::memset(out, '*', width);
-      } else {
-        format_text_field(out, item.width, value.text);
-      }
+      out[-1] = ' ';
+      put_data_item<L, I>(out, value);
     }
+  } else if constexpr (item.kind == ItemKind::skip) {
+    std::memset(out, ' ', static_cast<size_t>(item.width));
+  } else if constexpr (item.kind == ItemKind::literal) {
+    std::memcpy(out, item.literal.data(), static_cast<size_t>(item.width));
+  } else {
+    put_data_item<L, I>(out, values[Plan<L>::value_index[I]]);
   }
 }
 

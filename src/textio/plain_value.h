@@ -19,7 +19,7 @@ inline constexpr double EXACT_POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1
 
 // Multiplying by -1.0 is exact and keeps the value in the floating-point registers.
 inline double with_sign(double v, bool negative) {
-  constexpr double SIGNS[] = {1.0, -1.0};
+  static constexpr double SIGNS[] = {1.0, -1.0};
   return v * SIGNS[negative];
 }
 
