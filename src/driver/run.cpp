@@ -52,7 +52,7 @@ void walk_triples(Channel& output, RecordStore& store, const ControlData& contro
 }  // namespace
 
 void run(RecordStore& store) {
-  advise_large_pages(store);
+  const StoreMemory memory(store);
   ChannelTable table;
   TraceScope scope(table.trace(), "run");
   Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);
