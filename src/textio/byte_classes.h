@@ -40,16 +40,15 @@ inline ByteClasses classify_bytes_one_by_one(std::string_view line) {
   return c;
 }
 
-// The same, 16 bytes at a time where the machine has a vector unit. It loads up to 15 bytes
-// past the end of the line, which the line's slack makes readable.
+// The same, 16 bytes at a time where the machine has a vector unit. It loads the 64 bytes from
+// the line's start whatever its length, which the line's slack makes readable.
 inline ByteClasses classify_bytes(std::string_view line) {
 #if defined(__SSE2__)
-  const size_t window = line.size() < 64 ? line.size() : 64;
   ByteClasses c;
-  for (size_t k = 0; k < window; k += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + k));
-    auto bits = [k](__m128i mask) {
-      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask))) << k;
+  const auto block = [&c, data = line.data()](int k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
+    const auto bits = [k](__m128i mask) {
+      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask))) << (16 * k);
     };
     const __m128i from_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
     c.blank |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
@@ -58,9 +57,13 @@ inline ByteClasses classify_bytes(std::string_view line) {
     c.point |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
     c.minus |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
     c.plus |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
-  }
-  if (window < 64) {
-    const uint64_t past = ~uint64_t{0} << window;
+  };
+  block(0);
+  block(1);
+  block(2);
+  block(3);
+  if (line.size() < 64) {
+    const uint64_t past = ~uint64_t{0} << line.size();
     c.blank |= past;
     c.digit &= ~past;
     c.point &= ~past;

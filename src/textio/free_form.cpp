@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "textio/byte_classes.h"
 #include "textio/channel.h"
 #include "textio/channel_table.h"
 #include "textio/diagnostics.h"
 #include "textio/number_conversion.h"
+#include "textio/plain_line.h"
 #include "textio/plain_value.h"
 #include "textio/word_scan.h"
 
@@ -96,83 +96,28 @@ int64_t repeat_count(const char* p, const char* star) {
   return count;
 }
 
-// The bits from `first` up to `stop`, below 64.
-uint64_t bit_range(unsigned first, unsigned stop) {
-  return ((uint64_t{1} << stop) - 1) & ~((uint64_t{1} << first) - 1);
-}
-
-// The common read in one step: every value on the read's first line, separated by blanks
-// and tabs, and each of them a plain value. The values' places and forms come from the line's
-// byte classes: the starts and ends of all values are known at once, so each value is checked
-// and converted independently of the others. Returns false, perhaps having set some targets,
-// when the general reader must do the read; it sets them the same way.
+// The common read in one step, when its first line is a line of plain values. Returns false,
+// perhaps having set some targets, when the general reader must do the read; it sets them the
+// same way.
 bool read_line_of_plain_values(std::string_view line, std::span<const FreeFormTarget> targets) {
-  const ByteClasses c = classify_bytes(line);
-  const uint64_t filled = ~c.blank;
-  uint64_t starts = filled & ~(filled << 1);
-  // The blank after each value; a value that reaches the 64th byte has none, as it may go on.
-  uint64_t stops = c.blank & (filled << 1);
-  for (const FreeFormTarget& target : targets) {
-    if (stops == 0) return false;
-    const unsigned start = static_cast<unsigned>(__builtin_ctzll(starts));
-    const unsigned stop = static_cast<unsigned>(__builtin_ctzll(stops));
-    starts &= starts - 1;
-    stops &= stops - 1;
-    const bool negative = (c.minus >> start) & 1;
-    const unsigned first = start + static_cast<unsigned>(negative | ((c.plus >> start) & 1));
-    const size_t n = stop - first;
-    if (n - 1 >= 8) return false;  // no digits, or too many for one word
-    const uint64_t value_bits = bit_range(first, stop);
-    const uint64_t points = c.point & value_bits;
-    if (((c.digit | points) & value_bits) != value_bits || (points & (points - 1)) != 0) {
-      return false;
-    }
-    const uint64_t word = word_scan::load_word(line.data() + first);
+  return read_plain_line(line, targets.size(), [targets](size_t k, const PlainValue& v) {
+    const FreeFormTarget& target = targets[k];
     if (target.type == FreeFormTarget::Type::real) {
-      const size_t point = points != 0 ? __builtin_ctzll(points) - first : n;
-      if (n == 1 && point == 0) return false;  // a period alone
-      *target.real = plain_digits_value(word, n, point, negative);
-    } else {
-      if (points != 0) return false;
-      const int32_t value =
-          static_cast<int32_t>(word_scan::digits_value(word, static_cast<unsigned>(n)));
-      *target.integer = negative ? -value : value;
+      *target.real = plain_digits_value(v.word, v.n, v.point, v.negative);
+      return true;
     }
-  }
-  return true;
+    if (v.point < v.n) return false;
+    const int32_t value = static_cast<int32_t>(word_scan::digits_value(v.word, v.n));
+    *target.integer = v.negative ? -value : value;
+    return true;
+  });
 }
 
-// The same for a read of reals only, leaner: one test covers the bytes of all the values, so
-// what remains for each value is its place, its period and its conversion.
 bool read_line_of_plain_reals(std::string_view line, std::span<double> values) {
-  const ByteClasses c = classify_bytes(line);
-  const uint64_t filled = ~c.blank;
-  uint64_t starts = filled & ~(filled << 1);
-  uint64_t stops = c.blank & (filled << 1);
-  uint64_t last_stop = stops;
-  for (size_t k = 1; k < values.size(); ++k) last_stop &= last_stop - 1;
-  if (last_stop == 0) return false;  // fewer values, or one that may go on past 64 bytes
-  const uint64_t read = (last_stop & (~last_stop + 1)) - 1;  // the bytes before the last stop
-  const uint64_t signs = (c.minus | c.plus) & read;
-  if (((c.digit | c.point | c.blank | signs) & read) != read || (signs & ~starts) != 0) {
-    return false;
-  }
-  for (double& value : values) {
-    const unsigned start = static_cast<unsigned>(__builtin_ctzll(starts));
-    const unsigned stop = static_cast<unsigned>(__builtin_ctzll(stops));
-    starts &= starts - 1;
-    stops &= stops - 1;
-    const unsigned first = start + static_cast<unsigned>((signs >> start) & 1);
-    const size_t n = stop - first;
-    if (n - 1 >= 8) return false;  // no digits, or too many for one word
-    const uint64_t points = c.point & bit_range(first, stop);
-    if ((points & (points - 1)) != 0) return false;
-    const size_t point = points != 0 ? __builtin_ctzll(points) - first : n;
-    if (n == 1 && point == 0) return false;  // a period alone
-    value = plain_digits_value(word_scan::load_word(line.data() + first), n, point,
-                               (c.minus >> start) & 1);
-  }
-  return true;
+  return read_plain_line(line, values.size(), [values](size_t k, const PlainValue& v) {
+    values[k] = plain_digits_value(v.word, v.n, v.point, v.negative);
+    return true;
+  });
 }
 
 // The whole grammar, from the read's first line on.

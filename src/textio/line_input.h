@@ -12,7 +12,7 @@
 
 namespace obr {
 
-inline constexpr size_t LINE_SLACK = 32;
+inline constexpr size_t LINE_SLACK = 64;
 
 class LineInput {
  public:
