@@ -93,7 +93,8 @@ TEST(PlainLine, ReadsPlainFormsAndRefusesTheRest) {
       {"1E5", 1, false},                           // an exponent
       {"1,2", 1, false},                           // a comma
       {"1 2 x", 2, true},                          // what follows the read is not looked at
-      {std::string(60, ' ') + "12345", 1, false},  // may go on past 64 bytes
+      // A value that reaches the 64th byte may go on past it.
+      {"                                                            12345", 1, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read_reals(c.line, c.count).accepted, c.accepted) << '"' << c.line << '"';

@@ -10,6 +10,7 @@
 #include "input/raw_record_file.h"
 #include "input/ship_track_file.h"
 #include "output/corrected_file.h"
+#include "output/triple_writer.h"
 #include "store/record_store.h"
 #include "store/store_memory.h"
 #include "textio/channel_table.h"
@@ -37,34 +38,42 @@ void load_input_file(Channel& input, const std::string& name, RecordStore& store
 // Every triple found is dropped or written; either way the search goes on at its second
 // record, so overlapping triples are all found.
 void walk_triples(Channel& output, RecordStore& store, const ControlData& control) {
+  TripleWriter writer(output, store);
   WalkState walk;
   while (find_next_triple(store, control.mode_offset(), walk)) {
     if (!ship_values_missing(store, walk.i)) {
       const ShipMotion motion = average_ship_motion(store, walk.i);
       correct_samples(store, walk.i, walk.mode_letter, walk.mode_offset, motion,
                       control.angle_offset);
-      write_triple(output, store, walk.i, walk.mode_letter);
+      writer.add(walk.i, walk.mode_letter);
     }
     walk.i += 1;
   }
+  writer.flush();
 }
 
-}  // namespace
-
-void run(RecordStore& store) {
-  const StoreMemory memory(store);
-  ChannelTable table;
-  TraceScope scope(table.trace(), "run");
+// The phases up to the closing of the output; the store's helper thread is joined at the end.
+void run_phases(ChannelTable& table, RecordStore& store) {
+  StoreMemory memory(store);
   Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);
   Channel& output = table.channel(ChannelTable::OUTPUT_CHANNEL);
 
   const ControlData control = load_control_file(input);
   const FileNames names = compose_file_names(control);
   load_input_file(input, names.raw_file_name, store, load_raw_record_file);
+  memory.loading_done();
   open_output_file(output, names.output_file_name, store);
   load_input_file(input, names.ship_file_name, store, load_ship_track_file);
   walk_triples(output, store, control);
   close_output_file(output);
+}
+
+}  // namespace
+
+void run(RecordStore& store) {
+  ChannelTable table;
+  TraceScope scope(table.trace(), "run");
+  run_phases(table, store);
   stop_run(table);
 }
 

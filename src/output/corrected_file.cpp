@@ -9,41 +9,43 @@
 #include "textio/fixed_line.h"
 #include "textio/layout_writer.h"
 #include "textio/layouts.h"
+#include "textio/line_block.h"
 #include "textio/open_file.h"
 
 namespace obr {
 
 namespace {
 
-void write_header_line1(Channel& channel, const RecordStore& store, int r, RecordRole role) {
+void write_header_line1(LineBlock& lines, const RecordStore& store, int r, RecordRole role) {
   const std::array<int32_t, 7>& v = store.rec_line1[r];
   const int32_t kind = store.rec_kind[r];
   if (role == RecordRole::unchanged) {
     const FieldValue values[] = {kind, v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
-    write_layout_line<HEADER1_LAYOUT>(channel, values);
+    write_layout_line<HEADER1_LAYOUT>(lines, values);
     return;
   }
   // The fixed azimuth stands in the layout; the record's own azimuth v[1] is not written.
   const FieldValue values[] = {kind, v[0], v[2], v[3], v[4], v[5], v[6]};
   if (role == RecordRole::east) {
-    write_layout_line<HEADER1_AZ90_LAYOUT>(channel, values);
+    write_layout_line<HEADER1_AZ90_LAYOUT>(lines, values);
   } else {
-    write_layout_line<HEADER1_AZ0_LAYOUT>(channel, values);
+    write_layout_line<HEADER1_AZ0_LAYOUT>(lines, values);
   }
 }
 
-void write_header_line2(Channel& channel, const RecordStore& store, int r) {
+void write_header_line2(LineBlock& lines, const RecordStore& store, int r) {
   const std::array<int32_t, 8>& v = store.rec_line2[r];
   const FieldValue values[] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-  write_layout_line<HEADER2_LAYOUT>(channel, values);
+  write_layout_line<HEADER2_LAYOUT>(lines, values);
 }
 
-double first_sample_value(const RecordStore& store, int r, int j, RecordRole role) {
+double first_sample_value(const RecordStore& store, int r, int j, RecordRole role,
+                          const CorrectedValues& corrected) {
   switch (role) {
     case RecordRole::east:
-      return store.corrected_east[j];
+      return corrected.east[j];
     case RecordRole::north:
-      return store.corrected_north[j];
+      return corrected.north[j];
     case RecordRole::unchanged:
       break;
   }
@@ -64,25 +66,26 @@ void open_output_file(Channel& channel, std::string_view output_file_name,
   channel.flush();
 }
 
-void write_output_record(Channel& channel, const RecordStore& store, int r,
-                         RecordRole record_role) {
-  write_header_line1(channel, store, r, record_role);
-  write_header_line2(channel, store, r);
+void format_output_record(LineBlock& lines, const RecordStore& store, int r, RecordRole role,
+                          const CorrectedValues& corrected) {
+  write_header_line1(lines, store, r, role);
+  write_header_line2(lines, store, r);
   const int n = store.sample_count(r);
   for (int j = 1; j <= n; ++j) {
-    const FieldValue values[] = {first_sample_value(store, r, j, record_role), store.smp2(r, j),
+    const FieldValue values[] = {first_sample_value(store, r, j, role, corrected), store.smp2(r, j),
                                  store.smp3(r, j), store.smp4(r, j), store.smp5(r, j)};
-    write_layout_line<SAMPLE_LAYOUT>(channel, values);
+    write_layout_line<SAMPLE_LAYOUT>(lines, values);
   }
 }
 
-void write_triple(Channel& channel, const RecordStore& store, int i, char mode_letter) {
-  TraceScope scope(channel.table().trace(), "write_triple");
-  scope.note("record", i);
+void format_triple(LineBlock& lines, const RecordStore& store, int i, char mode_letter,
+                   const CorrectedValues& corrected) {
   const bool mode_h = mode_letter == 'h';
-  write_output_record(channel, store, i, mode_h ? RecordRole::north : RecordRole::unchanged);
-  write_output_record(channel, store, i + 1, RecordRole::east);
-  write_output_record(channel, store, i + 2, mode_h ? RecordRole::unchanged : RecordRole::north);
+  format_output_record(lines, store, i, mode_h ? RecordRole::north : RecordRole::unchanged,
+                       corrected);
+  format_output_record(lines, store, i + 1, RecordRole::east, corrected);
+  format_output_record(lines, store, i + 2, mode_h ? RecordRole::unchanged : RecordRole::north,
+                       corrected);
 }
 
 void close_output_file(Channel& channel) {

@@ -3,26 +3,37 @@
 // sample values and a fixed azimuth (90 for east, 0 for north).
 #pragma once
 
+#include <array>
 #include <string_view>
+
+#include "store/record_store.h"
 
 namespace obr {
 
 class Channel;
-struct RecordStore;
+class LineBlock;
 
 enum class RecordRole { unchanged, east, north };
+
+// The corrected components of a triple's samples, as the correction left them in the store.
+struct CorrectedValues {
+  std::array<double, MAX_SAMPLES + 1> north;
+  std::array<double, MAX_SAMPLES + 1> east;
+};
 
 // Opens the output channel on the file and writes header_text as its first line.
 void open_output_file(Channel& channel, std::string_view output_file_name,
                       const RecordStore& store);
 
-// Writes records i, i + 1 and i + 2 in the roles of the mode: l gives unchanged, east, north;
-// h gives north, east, unchanged.
-void write_triple(Channel& channel, const RecordStore& store, int i, char mode_letter);
+// The lines of records i, i + 1 and i + 2 in the roles of the mode: l gives unchanged, east,
+// north; h gives north, east, unchanged.
+void format_triple(LineBlock& lines, const RecordStore& store, int i, char mode_letter,
+                   const CorrectedValues& corrected);
 
-// Writes record r: header line 1 by its role, header line 2, and its own sample_count sample
-// lines, whose first value the role chooses.
-void write_output_record(Channel& channel, const RecordStore& store, int r, RecordRole record_role);
+// The lines of record r: header line 1 by its role, header line 2, and its own sample_count
+// sample lines, whose first value the role chooses.
+void format_output_record(LineBlock& lines, const RecordStore& store, int r, RecordRole role,
+                          const CorrectedValues& corrected);
 
 // Closes the output channel, keeping the file.
 void close_output_file(Channel& channel);

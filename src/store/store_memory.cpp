@@ -16,8 +16,8 @@ namespace {
 // Faults the pages in a large page at a time, in the order the loading fills them. Faulting in
 // for writing leaves their contents, zero, as they are, so the loading may write the same
 // pages meanwhile. A kernel that cannot do it refuses at once and the loading faults them.
-void fault_in(char* start, size_t length) {
-  for (size_t done = 0; done < length; done += STORE_ALIGNMENT) {
+void fault_in(std::stop_token stop, char* start, size_t length) {
+  for (size_t done = 0; done < length && !stop.stop_requested(); done += STORE_ALIGNMENT) {
     const size_t piece = length - done < STORE_ALIGNMENT ? length - done : STORE_ALIGNMENT;
     if (::madvise(start + done, piece, MADV_POPULATE_WRITE) != 0) return;
   }
@@ -40,6 +40,10 @@ StoreMemory::StoreMemory(RecordStore& store) {
   } catch (const std::system_error&) {
     // No thread to spare: the loading faults the pages in itself.
   }
+}
+
+void StoreMemory::loading_done() {
+  prefault_.request_stop();
 }
 
 }  // namespace obr

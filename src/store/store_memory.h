@@ -18,6 +18,8 @@ inline constexpr size_t STORE_ALIGNMENT = size_t{1} << 21;
 class StoreMemory {
  public:
   explicit StoreMemory(RecordStore& store);
+  // Stops the helper once the store is filled: a small data set needs only the first pages.
+  void loading_done();
 
  private:
   std::jthread prefault_;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,14 @@ class Channel {
     tail[length + 1] = '\n';
     output_.commit(length + 2);
     ++line_number_;
+  }
+
+  // Output: whole lines built elsewhere, `lines` of them, each with its terminator.
+  void write_lines(std::string_view bytes, int64_t lines) {
+    if (!started_output_ || !output_.has_room(bytes.size())) make_room(bytes.size());
+    std::memcpy(output_.tail(), bytes.data(), bytes.size());
+    output_.commit(bytes.size());
+    line_number_ += lines;
   }
 
   // Writes every buffered line to the file now.

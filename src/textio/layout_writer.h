@@ -125,11 +125,12 @@ inline size_t build_layout_line(char* out, std::span<const FieldValue, L.data_it
   return L.line_length;
 }
 
-// Builds the line and writes it with its terminator to the output file on the channel.
-template <const Layout& L>
-inline void write_layout_line(Channel& channel, std::span<const FieldValue, L.data_items> values) {
-  char* out = channel.begin_line(L.line_length);
-  channel.end_line(build_layout_line<L>(out, values));
+// Builds the line and adds it with its terminator to `lines`: the output file on a channel,
+// or a LineBlock.
+template <const Layout& L, typename Lines>
+inline void write_layout_line(Lines& lines, std::span<const FieldValue, L.data_items> values) {
+  char* out = lines.begin_line(L.line_length);
+  lines.end_line(build_layout_line<L>(out, values));
 }
 
 }  // namespace obr
