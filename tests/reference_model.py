@@ -190,7 +190,8 @@ def main():
     program, make_dataset = os.path.abspath(sys.argv[1]), sys.argv[2]
     shapes = [  # records, samples, seed, angle offset, mode offset
         (300, 10, 1, 12.5, 0), (200, 5, 2, -370.25, 1), (150, 8, 3, 0.0, -1),
-        (120, 3, 4, 359.999, 2), (90, 110, 5, 45.0, -3), (40, 1, 6, 1e-7, 7)]
+        (120, 3, 4, 359.999, 2), (90, 110, 5, 45.0, -3), (40, 1, 6, 1e-7, 7),
+        (1000, 20, 7, 90.0, 0)]  # runs of triples formatted on helper threads, in turn
     passed = failed = 0
     for records, samples, seed, angle, offset in shapes:
         work = tempfile.mkdtemp(prefix="obr-model-")
