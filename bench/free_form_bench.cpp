@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "textio/channel_table.h"
 #include "textio/free_form.h"
@@ -47,8 +48,15 @@ void BM_ReadSampleLines(benchmark::State& state) {
     for (int k = 0; k < lines; ++k) {
       if (state.range(0) == 0) {
         read_free_form(channel, targets, false);
-      } else {
+      } else if (state.range(0) == 1) {
         read_free_form_reals(channel, values, false);
+      } else {
+        std::string_view plain;
+        if (read_free_form_reals_unconverted(channel, values, false, plain) ==
+                ReadResult::plain_line &&
+            state.range(0) == 3) {
+          read_plain_reals(plain, values);
+        }
       }
     }
     benchmark::DoNotOptimize(values);
@@ -59,8 +67,10 @@ void BM_ReadSampleLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * lines * 5);
   ::unlink(path.c_str());
 }
-// Argument 0: the read of any targets; 1: the read of reals only, as for the sample lines.
-BENCHMARK(BM_ReadSampleLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Argument 0: the read of any targets; 1: the read of reals only, as for the sample lines;
+// 2: that read with the conversion of plain lines left for later, as the loading does;
+// 3: both steps of it.
+BENCHMARK(BM_ReadSampleLines)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace obr

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,56 @@ TEST(Run, RecordCountRules) {
     dir.write("abcde007.raw", c.raw);
     EXPECT_EQ(crlf_lines(run_ok(dir)).size(), c.output_lines) << c.what;
   }
+}
+
+// Sample lines are read in more than one way: plain lines are converted apart from the reads,
+// any other line at once. Whatever the mix, the values must be the same.
+TEST(Run, SampleLinesOfEveryShapeGiveTheSameOutput) {
+  std::vector<RawRecord> records;
+  for (int r = 0; r < 12; ++r) {
+    RawRecord record{r % 3, 20, 45 * r, 200 + r, {}};
+    for (int j = 0; j < 9; ++j) {
+      const double v = (r * 9 + j) * 1.125 - 40.0;
+      record.samples.push_back({v, -v, v / 8, 100 - v, 0.5 + j});
+    }
+    records.push_back(record);
+  }
+  WorkDir plain;
+  write_data_set(plain, records, resting_ship(records.size()));
+  const std::string expected = run_ok(plain);
+
+  // Every third sample line reshaped: a long remark after the values, commas, the values spread
+  // over two lines, a tab; CR LF line ends here and there, and the last line without one.
+  std::string mixed;
+  int line = 0;
+  const std::string raw = plain.read("abcde007.raw");
+  for (size_t start = 0; start < raw.size();) {
+    const size_t end = raw.find('\n', start);
+    std::string text = raw.substr(start, end - start);
+    start = end + 1;
+    const bool sample = std::count(text.begin(), text.end(), '.') > 0;
+    if (sample && ++line % 3 == 0) {
+      switch (line / 3 % 4) {
+        case 0:
+          text += "   " + std::string(300, 'x');
+          break;
+        case 1:
+          std::replace(text.begin(), text.end(), ' ', ',');
+          break;
+        case 2:
+          text[text.find(' ')] = '\n';
+          break;
+        default:
+          text[text.find(' ')] = '\t';
+          break;
+      }
+    }
+    mixed += text + (start >= raw.size() ? "" : line % 2 ? "\r\n" : "\n");
+  }
+  WorkDir reshaped;
+  write_data_set(reshaped, records, resting_ship(records.size()));
+  reshaped.write("abcde007.raw", mixed);
+  EXPECT_TRUE(run_ok(reshaped) == expected);
 }
 
 TEST(Run, LoadsAtMost5000Records) {

@@ -16,6 +16,7 @@
 #include "textio/channel_table.h"
 #include "textio/diagnostics.h"
 #include "textio/open_file.h"
+#include "textio/worker_pool.h"
 
 namespace obr {
 
@@ -37,8 +38,9 @@ void load_input_file(Channel& input, const std::string& name, RecordStore& store
 
 // Every triple found is dropped or written; either way the search goes on at its second
 // record, so overlapping triples are all found.
-void walk_triples(Channel& output, RecordStore& store, const ControlData& control) {
-  TripleWriter writer(output, store);
+void walk_triples(Channel& output, RecordStore& store, const ControlData& control,
+                  WorkerPool& pool) {
+  TripleWriter writer(output, store, pool);
   WalkState walk;
   while (find_next_triple(store, control.mode_offset(), walk)) {
     if (!ship_values_missing(store, walk.i)) {
@@ -52,19 +54,25 @@ void walk_triples(Channel& output, RecordStore& store, const ControlData& contro
   writer.flush();
 }
 
-// The phases up to the closing of the output; the store's helper thread is joined at the end.
+// Helper threads beyond these gain little: the reads and the writes stay on one thread.
+constexpr unsigned MAX_HELPERS = 6;
+
+// The phases up to the closing of the output; the helper threads are joined at the end.
 void run_phases(ChannelTable& table, RecordStore& store) {
   StoreMemory memory(store);
+  WorkerPool pool(WorkerPool::spare_cores(MAX_HELPERS));
   Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);
   Channel& output = table.channel(ChannelTable::OUTPUT_CHANNEL);
 
   const ControlData control = load_control_file(input);
   const FileNames names = compose_file_names(control);
-  load_input_file(input, names.raw_file_name, store, load_raw_record_file);
+  load_input_file(input, names.raw_file_name, store, [&pool](Channel& channel, RecordStore& s) {
+    load_raw_record_file(channel, s, pool);
+  });
   memory.loading_done();
   open_output_file(output, names.output_file_name, store);
   load_input_file(input, names.ship_file_name, store, load_ship_track_file);
-  walk_triples(output, store, control);
+  walk_triples(output, store, control, pool);
   close_output_file(output);
 }
 

@@ -3,7 +3,9 @@
 #include "input/raw_record_file.h"
 
 #include <string>
+#include <string_view>
 
+#include "input/sample_ranges.h"
 #include "store/record_store.h"
 #include "textio/channel.h"
 #include "textio/channel_table.h"
@@ -24,7 +26,7 @@ namespace {
 }
 
 // Reads record r; false when the file ended inside it.
-bool load_record(Channel& channel, RecordStore& store, int r) {
+bool load_record(Channel& channel, RecordStore& store, int r, SampleRanges& samples) {
   std::array<int32_t, 7>& line1 = store.rec_line1[r];
   const FreeFormTarget first[] = {
       FreeFormTarget::of(store.rec_kind[r]), FreeFormTarget::of(line1[0]),
@@ -43,25 +45,29 @@ bool load_record(Channel& channel, RecordStore& store, int r) {
   const int32_t count = store.sample_count(r);
   if (count > MAX_SAMPLES) fail_too_many_samples(channel, r, count);
   for (int j = 1; j <= count; ++j) {
-    if (read_free_form_reals(channel, store.samples[r][j], true) == ReadResult::end_of_file) {
-      return false;
-    }
+    std::string_view plain;
+    const ReadResult read =
+        read_free_form_reals_unconverted(channel, store.samples[r][j], true, plain);
+    if (read == ReadResult::plain_line) samples.take(r, j, plain);
+    if (read == ReadResult::end_of_file) return false;
   }
   return true;
 }
 
 }  // namespace
 
-void load_raw_record_file(Channel& channel, RecordStore& store) {
+void load_raw_record_file(Channel& channel, RecordStore& store, WorkerPool& pool) {
   TraceScope scope(channel.table().trace(), "load_raw_record_file");
+  SampleRanges samples(channel, store, pool);
   const std::span<char> header(store.header_text);
   read_fixed_line(channel, FILE_HEADER_LAYOUT, std::span<const std::span<char>>(&header, 1));
   int loaded = 0;
   for (int r = 1; r <= MAX_RECORDS; ++r) {
     scope.note("record", r);
-    if (!load_record(channel, store, r)) break;
+    if (!load_record(channel, store, r, samples)) break;
     loaded = r;
   }
+  samples.finish();
   store.record_count = loaded;
 }
 

@@ -1,15 +1,12 @@
-// Writing the processed triples to the corrected file. The lines of a run of triples are
-// formatted on helper threads, each triple's into a block of its own, while the caller goes on
-// with the next run; the blocks are written in the triples' order, so the file is the one that
-// writing each triple in turn gives, and a failed write ends the run at the same triple.
+// Writing the processed triples to the corrected file. The lines of a batch of triples are
+// formatted on helper threads, each triple's into a block of its own, while the walk goes on
+// with the next batch; the blocks are written in the triples' order, so the file is the one
+// that writing each triple in turn gives, and a failed write ends the run at the same triple.
 #pragma once
-
-#include <array>
-#include <memory>
-#include <vector>
 
 #include "output/corrected_file.h"
 #include "textio/line_block.h"
+#include "textio/pipeline.h"
 
 namespace obr {
 
@@ -19,19 +16,16 @@ struct RecordStore;
 
 class TripleWriter {
  public:
-  TripleWriter(Channel& output, const RecordStore& store);
-  ~TripleWriter();
-  TripleWriter(const TripleWriter&) = delete;
-  TripleWriter& operator=(const TripleWriter&) = delete;
+  TripleWriter(Channel& output, const RecordStore& store, WorkerPool& pool);
 
   // Takes triple i in its mode, with the corrected values that the store holds now.
   void add(int i, char mode_letter);
   // Formats and writes every triple taken.
-  void flush();
+  void flush() { pipeline_.finish(); }
 
  private:
-  // Triples to a run; the two runs' blocks hold up to about 2 MB at full size.
-  static constexpr size_t RUN = 64;
+  // Triples to a batch; the two batches' blocks hold up to about 2 MB at full size.
+  static constexpr size_t BATCH = 64;
 
   struct Pending {
     int i = 0;
@@ -39,20 +33,18 @@ class TripleWriter {
     CorrectedValues corrected{};
     LineBlock lines;
   };
-  using Run = std::vector<Pending>;
 
-  void hand_over();
-  void write_formatted();
-  void format(Run& run, size_t count, unsigned share, unsigned shares);
-  void write(const Run& run, size_t count);
+  struct Format {
+    const RecordStore* store;
+    void operator()(Pending& p) const;
+  };
+  struct Write {
+    Channel* output;
+    void operator()(Pending& p) const;
+  };
 
-  Channel& output_;
   const RecordStore& store_;
-  std::array<Run, 2> runs_;
-  size_t taking_ = 0;                 // the run that add() fills
-  size_t taken_ = 0;                  // triples in it so far
-  size_t formatting_ = 0;             // triples in the other run, being formatted
-  std::unique_ptr<WorkerPool> pool_;  // started with the first full run; last, stopped first
+  Pipeline<Pending, Format, Write> pipeline_;
 };
 
 }  // namespace obr

@@ -47,6 +47,12 @@ class Channel {
     return false;
   }
 
+  // Input: the descriptor, for reading parts of a regular file again elsewhere, and the file
+  // offsets of the line just read and of the line after it.
+  int descriptor() const { return fd_; }
+  uint64_t file_offset_of(std::string_view line) const { return input_.file_offset_of(line); }
+  uint64_t file_offset_of_unread() const { return input_.file_offset_of_unread(); }
+
   // Output: room for a line of `length` characters and its terminator; end_line adds the
   // terminator after the characters written there.
   char* begin_line(size_t length) {

@@ -177,6 +177,15 @@ ReadResult read_values(Channel& channel, std::string_view line,
   return ReadResult::ok;
 }
 
+// The general read of reals, from the read's first line on.
+ReadResult read_reals(Channel& channel, std::string_view line, std::span<double> values,
+                      bool end_branch) {
+  if (values.size() > MAX_REALS) std::abort();  // a caller's error, not the input's
+  std::array<FreeFormTarget, MAX_REALS> targets;
+  for (size_t k = 0; k < values.size(); ++k) targets[k] = FreeFormTarget::of(values[k]);
+  return read_values(channel, line, std::span(targets.data(), values.size()), end_branch);
+}
+
 }  // namespace
 
 ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targets,
@@ -193,10 +202,23 @@ ReadResult read_free_form_reals(Channel& channel, std::span<double> values, bool
   std::string_view line;
   if (!channel.next_line(line)) return end_of_file(channel, end_branch);
   if (!values.empty() && read_line_of_plain_reals(line, values)) return ReadResult::ok;
-  if (values.size() > MAX_REALS) std::abort();  // a caller's error, not the input's
-  std::array<FreeFormTarget, MAX_REALS> targets;
-  for (size_t k = 0; k < values.size(); ++k) targets[k] = FreeFormTarget::of(values[k]);
-  return read_values(channel, line, std::span(targets.data(), values.size()), end_branch);
+  return read_reals(channel, line, values, end_branch);
+}
+
+ReadResult read_free_form_reals_unconverted(Channel& channel, std::span<double> values,
+                                            bool end_branch, std::string_view& plain) {
+  TraceScope scope(channel.table().trace(), "read_free_form", &channel);
+  std::string_view line;
+  if (!channel.next_line(line)) return end_of_file(channel, end_branch);
+  if (!values.empty() && locate_plain_values(line, values.size()).starts != 0) {
+    plain = line;
+    return ReadResult::plain_line;
+  }
+  return read_reals(channel, line, values, end_branch);
+}
+
+bool read_plain_reals(std::string_view line, std::span<double> values) {
+  return !values.empty() && read_line_of_plain_reals(line, values);
 }
 
 }  // namespace obr

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace obr {
 
@@ -22,7 +23,7 @@ struct FreeFormTarget {
   double* real;
 };
 
-enum class ReadResult { ok, end_of_file };
+enum class ReadResult { ok, end_of_file, plain_line };
 
 // Reads the targets from the input file on the channel. A null value, a slash or a repeated
 // null leaves targets unchanged. At the end of the file the read returns end_of_file when
@@ -34,5 +35,14 @@ ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targ
 // The same read for up to MAX_REALS reals, the sample lines' read; faster for plain values.
 inline constexpr size_t MAX_REALS = 8;
 ReadResult read_free_form_reals(Channel& channel, std::span<double> values, bool end_branch);
+
+// read_free_form_reals, except that a line of plain values is not converted: the read returns
+// ReadResult::plain_line with the line in `plain`, and read_plain_reals of the same bytes then
+// sets the values as the read would have. Any other line is read at once, in the same way.
+ReadResult read_free_form_reals_unconverted(Channel& channel, std::span<double> values,
+                                            bool end_branch, std::string_view& plain);
+// The values of a line of plain reals, which must be followed by LINE_SLACK readable bytes;
+// false when it is not such a line.
+bool read_plain_reals(std::string_view line, std::span<double> values);
 
 }  // namespace obr

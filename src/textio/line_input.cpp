@@ -11,6 +11,7 @@ namespace obr {
 
 void LineInput::reset() {
   buffer_.reserve(INITIAL_CAPACITY + LINE_SLACK);
+  buffer_offset_ = 0;
   begin_ = 0;
   end_ = 0;
   at_end_ = false;
@@ -31,6 +32,7 @@ bool LineInput::fill(int fd, int& errno_out) {
   size_t unread = end_ - begin_;
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, unread);
+    buffer_offset_ += begin_;
     begin_ = 0;
     end_ = unread;
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "textio/byte_buffer.h"
@@ -24,6 +25,12 @@ class LineInput {
   // On error, errno_out holds the operating system's error code.
   Status next_line(int fd, std::string_view& line, int& errno_out);
 
+  // Where a line returned last starts in the file, and where the line after it starts.
+  uint64_t file_offset_of(std::string_view line) const {
+    return buffer_offset_ + static_cast<uint64_t>(line.data() - buffer_.data());
+  }
+  uint64_t file_offset_of_unread() const { return buffer_offset_ + begin_; }
+
  private:
   static constexpr size_t INITIAL_CAPACITY = size_t{1} << 18;
 
@@ -32,9 +39,10 @@ class LineInput {
 
   size_t capacity() const { return buffer_.size() - LINE_SLACK; }
 
-  ByteBuffer buffer_;  // capacity() bytes for the file, then the slack
-  size_t begin_ = 0;   // first unread byte
-  size_t end_ = 0;     // end of the bytes read so far
+  ByteBuffer buffer_;           // capacity() bytes for the file, then the slack
+  uint64_t buffer_offset_ = 0;  // the file offset of the buffer's first byte
+  size_t begin_ = 0;            // first unread byte
+  size_t end_ = 0;              // end of the bytes read so far
   bool at_end_ = false;
   bool stopped_ = false;  // the 0x1A line was met
 };

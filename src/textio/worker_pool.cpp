@@ -1,24 +1,33 @@
 // The pool's rounds: a round number announces a task, and a count of unfinished helpers tells
 // the caller when it is done.
-#include "output/worker_pool.h"
+#include "textio/worker_pool.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace obr {
 
-WorkerPool::WorkerPool(unsigned helpers) {
-  for (unsigned k = 0; k < helpers; ++k) {
+unsigned WorkerPool::spare_cores(unsigned most) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? std::min(cores - 1, most) : 0;
+}
+
+void WorkerPool::start_threads() {
+  started_ = true;
+  for (unsigned k = 0; k < helpers_; ++k) {
     try {
       threads_.emplace_back([this, k](std::stop_token stop) { serve(stop, k); });
     } catch (const std::system_error&) {
       break;  // the threads started share the work
     }
   }
+  helpers_ = static_cast<unsigned>(threads_.size());
 }
 
-void WorkerPool::start(std::function<void(unsigned)> task) {
+void WorkerPool::start(Task task) {
+  if (!started_) start_threads();
   if (threads_.empty()) {
-    task(0);
+    task(0, 1);
     return;
   }
   {
@@ -44,7 +53,7 @@ void WorkerPool::serve(std::stop_token stop, unsigned share) {
       done_round = round_;
     }
     // The task stays as it is until every share has reported back.
-    task_(share);
+    task_(share, helpers_);
     bool last;
     {
       std::lock_guard lock(mutex_);

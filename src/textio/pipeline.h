@@ -1,0 +1,90 @@
+// Items taken one after another, processed in batches on a worker pool while the next batch is
+// being taken, and then delivered in the order they were taken. The taker never waits for a
+// batch it has just handed over; it waits only to deliver it, once the next one is full. A job
+// smaller than one batch is processed on the taker's own thread, without the pool.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "textio/worker_pool.h"
+
+namespace obr {
+
+template <typename Item, typename Process, typename Deliver>
+class Pipeline {
+ public:
+  Pipeline(WorkerPool& pool, size_t batch, Process process, Deliver deliver)
+      : pool_(pool),
+        batches_{std::vector<Item>(batch), std::vector<Item>(batch)},
+        process_(process),
+        deliver_(deliver) {}
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+  // A batch still being processed is waited for: it may refer to the caller's data.
+  ~Pipeline() {
+    if (processing_ != 0) pool_.wait();
+  }
+
+  // The slot for the next item; push() takes what was put there.
+  Item& next() { return batches_[filling_][taken_]; }
+  void push() {
+    if (++taken_ == batches_[filling_].size()) hand_over();
+  }
+
+  // Processes and delivers every item taken.
+  void finish() {
+    if (processing_ == 0 && !used_pool_) {
+      process_range(batches_[filling_], 0, taken_);
+      deliver_batch(batches_[filling_], taken_);
+    } else {
+      hand_over();
+      deliver_processed();
+    }
+    taken_ = 0;
+  }
+
+  // Every slot, for preparing them once.
+  std::array<std::vector<Item>, 2>& slots() { return batches_; }
+
+ private:
+  void hand_over() {
+    deliver_processed();
+    std::vector<Item>& batch = batches_[filling_];
+    const size_t count = taken_;
+    pool_.start([this, &batch, count](unsigned share, unsigned shares) {
+      process_range(batch, count * share / shares, count * (share + 1) / shares);
+    });
+    used_pool_ = true;
+    processing_ = count;
+    filling_ ^= 1;
+    taken_ = 0;
+  }
+
+  void deliver_processed() {
+    if (processing_ == 0) return;
+    pool_.wait();
+    const size_t count = processing_;
+    processing_ = 0;
+    deliver_batch(batches_[filling_ ^ 1], count);
+  }
+
+  void process_range(std::vector<Item>& batch, size_t first, size_t last) {
+    for (size_t k = first; k < last; ++k) process_(batch[k]);
+  }
+  void deliver_batch(std::vector<Item>& batch, size_t count) {
+    for (size_t k = 0; k < count; ++k) deliver_(batch[k]);
+  }
+
+  WorkerPool& pool_;
+  std::array<std::vector<Item>, 2> batches_;
+  Process process_;
+  Deliver deliver_;
+  size_t filling_ = 0;     // the batch that next() fills
+  size_t taken_ = 0;       // items in it so far
+  size_t processing_ = 0;  // items in the other batch, handed to the pool
+  bool used_pool_ = false;
+};
+
+}  // namespace obr
