@@ -59,7 +59,7 @@ constexpr unsigned MAX_HELPERS = 6;
 
 // The phases up to the closing of the output; the helper threads are joined at the end.
 void run_phases(ChannelTable& table, RecordStore& store) {
-  StoreMemory memory(store);
+  advise_large_pages(store);
   WorkerPool pool(WorkerPool::spare_cores(MAX_HELPERS));
   Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);
   Channel& output = table.channel(ChannelTable::OUTPUT_CHANNEL);
@@ -69,7 +69,6 @@ void run_phases(ChannelTable& table, RecordStore& store) {
   load_input_file(input, names.raw_file_name, store, [&pool](Channel& channel, RecordStore& s) {
     load_raw_record_file(channel, s, pool);
   });
-  memory.loading_done();
   open_output_file(output, names.output_file_name, store);
   load_input_file(input, names.ship_file_name, store, load_ship_track_file);
   walk_triples(output, store, control, pool);
