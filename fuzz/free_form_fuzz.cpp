@@ -1,13 +1,59 @@
 // The free-form reader over arbitrary bytes: the first bytes choose a list of integer and
 // real targets, the rest is the file. Reads repeat until the end of the file or a diagnostic.
+// When every target is a real, the file is read again by the reads of reals only, which must
+// give the same values and end in the same way.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/memory_file.h"
 #include "fuzz/run_ended.h"
 #include "textio/channel_table.h"
 #include "textio/free_form.h"
+
+namespace {
+
+// The bits of every value read, read after read, and how the reads ended: 0 at the end of
+// the file, or the status of the diagnostic.
+struct Outcome {
+  std::vector<uint64_t> bits;
+  int status = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+// One table for every input, so that its line buffer is allocated once.
+obr::Channel& input_channel(const uint8_t* data, size_t size) {
+  static obr::ChannelTable table;
+  obr::Channel& channel = table.channel(1);
+  obr::fuzzing::attach_memory_file(channel, data, size);
+  return channel;
+}
+
+// Reads the file by read(channel) until it returns false, noting the reals after each read.
+template <typename Read>
+Outcome read_all(const uint8_t* data, size_t size, const std::vector<double>& reals, Read read) {
+  Outcome outcome;
+  obr::Channel& channel = input_channel(data, size);
+  try {
+    // Every read consumes at least one line, so this ends.
+    while (read(channel)) {
+      for (double v : reals) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        outcome.bits.push_back(b);
+      }
+    }
+    channel.close();
+  } catch (const obr::fuzzing::RunEnded& ended) {
+    outcome.status = ended.status;
+  }
+  return outcome;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -17,20 +63,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int32_t> integers(count, 0);
   std::vector<double> reals(count, 0.0);
   std::vector<obr::FreeFormTarget> targets;
+  bool all_reals = count > 0 && count <= obr::MAX_REALS;
   for (size_t k = 0; k < count; ++k) {
-    targets.push_back((types >> (k % 8)) & 1 ? obr::FreeFormTarget::of(reals[k])
-                                             : obr::FreeFormTarget::of(integers[k]));
+    const bool real = (types >> (k % 8)) & 1;
+    all_reals = all_reals && real;
+    targets.push_back(real ? obr::FreeFormTarget::of(reals[k])
+                           : obr::FreeFormTarget::of(integers[k]));
   }
-  // One table for every input, so that its line buffer is allocated once.
-  static obr::ChannelTable table;
-  obr::Channel& channel = table.channel(1);
-  obr::fuzzing::attach_memory_file(channel, data + 2, size - 2);
-  try {
-    // Every read consumes at least one line, so this ends.
-    while (obr::read_free_form(channel, targets, true) == obr::ReadResult::ok) {
+  const Outcome general = read_all(data + 2, size - 2, reals, [&](obr::Channel& channel) {
+    return obr::read_free_form(channel, targets, true) == obr::ReadResult::ok;
+  });
+  if (!all_reals) return 0;
+
+  reals.assign(count, 0.0);
+  const Outcome of_reals = read_all(data + 2, size - 2, reals, [&](obr::Channel& channel) {
+    return obr::read_free_form_reals(channel, reals, true) == obr::ReadResult::ok;
+  });
+  reals.assign(count, 0.0);
+  const Outcome later = read_all(data + 2, size - 2, reals, [&](obr::Channel& channel) {
+    std::string_view plain;
+    const obr::ReadResult result =
+        obr::read_free_form_reals_unconverted(channel, reals, true, plain);
+    if (result == obr::ReadResult::plain_line && !obr::read_plain_reals(plain, reals)) {
+      std::abort();  // a line found plain must convert
     }
-    channel.close();
-  } catch (const obr::fuzzing::RunEnded&) {
-  }
+    return result != obr::ReadResult::end_of_file;
+  });
+  if (!(of_reals == general) || !(later == general)) std::abort();
   return 0;
 }
