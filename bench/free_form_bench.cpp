@@ -48,13 +48,11 @@ void BM_ReadSampleLines(benchmark::State& state) {
     for (int k = 0; k < lines; ++k) {
       if (state.range(0) == 0) {
         read_free_form(channel, targets, false);
-      } else if (state.range(0) == 1) {
-        read_free_form_reals(channel, values, false);
       } else {
         std::string_view plain;
         if (read_free_form_reals_unconverted(channel, values, false, plain) ==
                 ReadResult::plain_line &&
-            state.range(0) == 3) {
+            state.range(0) == 2) {
           read_plain_reals(plain, values);
         }
       }
@@ -67,10 +65,9 @@ void BM_ReadSampleLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * lines * 5);
   ::unlink(path.c_str());
 }
-// Argument 0: the read of any targets; 1: the read of reals only, as for the sample lines;
-// 2: that read with the conversion of plain lines left for later, as the loading does;
-// 3: both steps of it.
-BENCHMARK(BM_ReadSampleLines)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+// Argument 0: the read of any targets; 1: the read of reals as the loading does it, which
+// leaves the conversion of plain lines for later; 2: that read and the conversion.
+BENCHMARK(BM_ReadSampleLines)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace obr

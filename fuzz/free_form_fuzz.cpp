@@ -1,7 +1,7 @@
 // The free-form reader over arbitrary bytes: the first bytes choose a list of integer and
 // real targets, the rest is the file. Reads repeat until the end of the file or a diagnostic.
-// When every target is a real, the file is read again by the reads of reals only, which must
-// give the same values and end in the same way.
+// When every target is a real, the file is read again by the read of reals that leaves plain
+// lines for converting later, which must give the same values and end in the same way.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -76,10 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!all_reals) return 0;
 
   reals.assign(count, 0.0);
-  const Outcome of_reals = read_all(data + 2, size - 2, reals, [&](obr::Channel& channel) {
-    return obr::read_free_form_reals(channel, reals, true) == obr::ReadResult::ok;
-  });
-  reals.assign(count, 0.0);
   const Outcome later = read_all(data + 2, size - 2, reals, [&](obr::Channel& channel) {
     std::string_view plain;
     const obr::ReadResult result =
@@ -89,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return result != obr::ReadResult::end_of_file;
   });
-  if (!(of_reals == general) || !(later == general)) std::abort();
+  if (!(later == general)) std::abort();
   return 0;
 }

@@ -197,14 +197,6 @@ ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targ
   return read_values(channel, line, targets, end_branch);
 }
 
-ReadResult read_free_form_reals(Channel& channel, std::span<double> values, bool end_branch) {
-  TraceScope scope(channel.table().trace(), "read_free_form", &channel);
-  std::string_view line;
-  if (!channel.next_line(line)) return end_of_file(channel, end_branch);
-  if (!values.empty() && read_line_of_plain_reals(line, values)) return ReadResult::ok;
-  return read_reals(channel, line, values, end_branch);
-}
-
 ReadResult read_free_form_reals_unconverted(Channel& channel, std::span<double> values,
                                             bool end_branch, std::string_view& plain) {
   TraceScope scope(channel.table().trace(), "read_free_form", &channel);

@@ -32,13 +32,11 @@ enum class ReadResult { ok, end_of_file, plain_line };
 ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targets,
                           bool end_branch);
 
-// The same read for up to MAX_REALS reals, the sample lines' read; faster for plain values.
+// The same read for up to MAX_REALS reals, the sample lines' read, except that a line of
+// plain values is not converted: the read returns ReadResult::plain_line with the line in
+// `plain`, and read_plain_reals of the same bytes then sets the values as the read would have.
+// Any other line is read at once, as read_free_form reads it.
 inline constexpr size_t MAX_REALS = 8;
-ReadResult read_free_form_reals(Channel& channel, std::span<double> values, bool end_branch);
-
-// read_free_form_reals, except that a line of plain values is not converted: the read returns
-// ReadResult::plain_line with the line in `plain`, and read_plain_reals of the same bytes then
-// sets the values as the read would have. Any other line is read at once, in the same way.
 ReadResult read_free_form_reals_unconverted(Channel& channel, std::span<double> values,
                                             bool end_branch, std::string_view& plain);
 // The values of a line of plain reals, which must be followed by LINE_SLACK readable bytes;
