@@ -9,7 +9,6 @@
 #include "textio/channel_table.h"
 #include "textio/diagnostics.h"
 #include "textio/field_format.h"
-#include "textio/fixed_point.h"
 
 namespace obr {
 
@@ -30,7 +29,6 @@ void format_data_item(char* out, const LayoutItem& item, const FieldValue& value
       break;
     case ItemKind::real:
       if (value.kind == FieldValue::Kind::real) {
-        if (item.width == 7 && item.digits == 3 && format_f7_3(out, value.real)) return;
         format_real_field(out, item.width, item.digits, value.real);
         return;
       }

@@ -113,13 +113,6 @@ bool read_line_of_plain_values(std::string_view line, std::span<const FreeFormTa
   });
 }
 
-bool read_line_of_plain_reals(std::string_view line, std::span<double> values) {
-  return read_plain_line(line, values.size(), [values](size_t k, const PlainValue& v) {
-    values[k] = plain_digits_value(v.word, v.n, v.point, v.negative);
-    return true;
-  });
-}
-
 // The whole grammar, from the read's first line on.
 ReadResult read_values(Channel& channel, std::string_view line,
                        std::span<const FreeFormTarget> targets, bool end_branch) {
@@ -210,7 +203,11 @@ ReadResult read_free_form_reals_unconverted(Channel& channel, std::span<double> 
 }
 
 bool read_plain_reals(std::string_view line, std::span<double> values) {
-  return !values.empty() && read_line_of_plain_reals(line, values);
+  return !values.empty() &&
+         read_plain_line(line, values.size(), [values](size_t k, const PlainValue& v) {
+           values[k] = plain_digits_value(v.word, v.n, v.point, v.negative);
+           return true;
+         });
 }
 
 }  // namespace obr

@@ -71,7 +71,7 @@ inline void put_data_item(char* out, const FieldValue& value) {
   if constexpr (item.kind == ItemKind::real) {
     if (value.kind != FieldValue::Kind::real) {
       std::memset(out, '*', width);
-    } else if (!(is_f7_3(item) && format_f7_3(out, value.real))) {
+    } else {
       format_real_field(out, item.width, item.digits, value.real);
     }
   } else if constexpr (item.kind == ItemKind::integer) {
