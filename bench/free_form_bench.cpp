@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "textio/channel_table.h"
-#include "textio/free_form.h"
-#include "textio/open_file.h"
+#include "textio/channels/channel_table.h"
+#include "textio/free_form/free_form.h"
+#include "textio/channels/open_file.h"
 
 namespace obr {
 namespace {

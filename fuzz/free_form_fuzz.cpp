@@ -11,8 +11,8 @@
 
 #include "fuzz/memory_file.h"
 #include "fuzz/run_ended.h"
-#include "textio/channel_table.h"
-#include "textio/free_form.h"
+#include "textio/channels/channel_table.h"
+#include "textio/free_form/free_form.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "textio/channel.h"
+#include "textio/channels/channel.h"
 
 namespace obr::fuzzing {
 

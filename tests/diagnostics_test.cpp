@@ -1,14 +1,14 @@
 // The diagnostics: the exact lines, the operating system's description where it belongs, the
 // call-stack listing, the exit status, and the full path that names the file.
-#include "textio/diagnostics.h"
+#include "textio/channels/diagnostics.h"
 
 #include <gtest/gtest.h>
 #include <cerrno>
 
 #include "support/program_run.h"
-#include "textio/channel_table.h"
-#include "textio/full_path.h"
-#include "textio/open_file.h"
+#include "textio/channels/channel_table.h"
+#include "textio/channels/full_path.h"
+#include "textio/channels/open_file.h"
 
 namespace obr {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "support/data_set.h"
 #include "support/program_run.h"
-#include "textio/line_output.h"
+#include "textio/channels/line_output.h"
 
 namespace obr::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The field writers: the rules for text, integer and real fields, and a property test of
 // the real writer against the C library's exact fixed-point formatting.
-#include "textio/field_format.h"
+#include "textio/fixed_field/field_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Layouts as written in their notation, the lines built from them, and text fields read.
-#include "textio/fixed_line.h"
+#include "textio/fixed_field/fixed_line.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "support/program_run.h"
-#include "textio/channel_table.h"
-#include "textio/layout_writer.h"
-#include "textio/layouts.h"
-#include "textio/open_file.h"
+#include "textio/channels/channel_table.h"
+#include "textio/fixed_field/layout_writer.h"
+#include "formats/file_layouts.h"
+#include "textio/channels/open_file.h"
 
 namespace obr {
 namespace {

@@ -1,6 +1,6 @@
 // The free-form reader over real files: separators, nulls, repeats, the slash, logical and
 // quoted values, how lines are consumed, and how the end of the file and bad values end a read.
-#include "textio/free_form.h"
+#include "textio/free_form/free_form.h"
 
 #include <cstring>
 #include <random>
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "support/program_run.h"
-#include "textio/byte_classes.h"
-#include "textio/channel_table.h"
-#include "textio/number_conversion.h"
-#include "textio/open_file.h"
+#include "textio/free_form/byte_classes.h"
+#include "textio/channels/channel_table.h"
+#include "textio/free_form/number_conversion.h"
+#include "textio/channels/open_file.h"
 
 namespace obr {
 namespace {

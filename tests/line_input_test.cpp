@@ -1,7 +1,7 @@
 // The input line model: line feeds end lines, a carriage return before one is dropped, the
 // last line may lack its line feed, a line of the byte 0x1A ends the file, and lines have
 // no length limit.
-#include "textio/line_input.h"
+#include "textio/channels/line_input.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Free-form numeric values: the conversion rules, the two kinds of failure, and property tests
 // against the C library's strtod and a plain integer reference.
-#include "textio/number_conversion.h"
-#include "textio/plain_value.h"
+#include "textio/free_form/number_conversion.h"
+#include "textio/free_form/plain_value.h"
 
 #include <gtest/gtest.h>
 

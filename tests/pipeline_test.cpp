@@ -1,13 +1,13 @@
 // Batches of items processed on a worker pool and delivered in the order they were taken:
 // every item once, in order, whatever the number of helpers and however the batches fall.
-#include "textio/pipeline.h"
+#include "workers/pipeline.h"
 
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "textio/worker_pool.h"
+#include "workers/worker_pool.h"
 
 namespace obr {
 namespace {

@@ -1,7 +1,7 @@
 // The one-pass reading of a line of plain values, against the general conversion of each
 // token: whatever lines it accepts, it must give every value exactly as the general reader
 // does, and it must accept the lines instruments write.
-#include "textio/plain_line.h"
+#include "textio/free_form/plain_line.h"
 
 #include <cstring>
 #include <random>
@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "textio/number_conversion.h"
-#include "textio/plain_value.h"
+#include "textio/free_form/number_conversion.h"
+#include "textio/free_form/plain_value.h"
 
 namespace obr {
 namespace {

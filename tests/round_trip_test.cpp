@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "support/program_run.h"
-#include "textio/channel_table.h"
-#include "textio/fixed_line.h"
-#include "textio/free_form.h"
-#include "textio/layouts.h"
-#include "textio/open_file.h"
+#include "textio/channels/channel_table.h"
+#include "textio/fixed_field/fixed_line.h"
+#include "textio/free_form/free_form.h"
+#include "formats/file_layouts.h"
+#include "textio/channels/open_file.h"
 
 namespace obr {
 namespace {

@@ -1,11 +1,11 @@
 // Reading the control file.
 #include "driver/control_file.h"
 
-#include "textio/channel.h"
-#include "textio/channel_table.h"
-#include "textio/fixed_line.h"
-#include "textio/free_form.h"
-#include "textio/layouts.h"
+#include "textio/channels/channel.h"
+#include "textio/channels/channel_table.h"
+#include "textio/fixed_field/fixed_line.h"
+#include "textio/free_form/free_form.h"
+#include "formats/file_layouts.h"
 
 namespace obr {
 

@@ -13,10 +13,10 @@
 #include "output/triple_writer.h"
 #include "store/record_store.h"
 #include "store/store_memory.h"
-#include "textio/channel_table.h"
-#include "textio/diagnostics.h"
-#include "textio/open_file.h"
-#include "textio/worker_pool.h"
+#include "textio/channels/channel_table.h"
+#include "textio/channels/diagnostics.h"
+#include "textio/channels/open_file.h"
+#include "workers/worker_pool.h"
 
 namespace obr {
 

@@ -7,12 +7,12 @@
 
 #include "input/sample_ranges.h"
 #include "store/record_store.h"
-#include "textio/channel.h"
-#include "textio/channel_table.h"
-#include "textio/diagnostics.h"
-#include "textio/fixed_line.h"
-#include "textio/free_form.h"
-#include "textio/layouts.h"
+#include "textio/channels/channel.h"
+#include "textio/channels/channel_table.h"
+#include "textio/channels/diagnostics.h"
+#include "textio/fixed_field/fixed_line.h"
+#include "textio/free_form/free_form.h"
+#include "formats/file_layouts.h"
 
 namespace obr {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "store/record_store.h"
-#include "textio/byte_buffer.h"
-#include "textio/channel.h"
-#include "textio/diagnostics.h"
-#include "textio/free_form.h"
-#include "textio/line_input.h"
+#include "textio/channels/byte_buffer.h"
+#include "textio/channels/channel.h"
+#include "textio/channels/diagnostics.h"
+#include "textio/free_form/free_form.h"
+#include "textio/channels/line_input.h"
 
 namespace obr {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/pipeline.h"
+#include "workers/pipeline.h"
 
 namespace obr {
 

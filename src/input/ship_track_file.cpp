@@ -2,9 +2,9 @@
 #include "input/ship_track_file.h"
 
 #include "store/record_store.h"
-#include "textio/channel.h"
-#include "textio/channel_table.h"
-#include "textio/free_form.h"
+#include "textio/channels/channel.h"
+#include "textio/channels/channel_table.h"
+#include "textio/free_form/free_form.h"
 
 namespace obr {
 

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "store/record_store.h"
-#include "textio/channel.h"
-#include "textio/channel_table.h"
-#include "textio/fixed_line.h"
-#include "textio/layout_writer.h"
-#include "textio/layouts.h"
-#include "textio/line_block.h"
-#include "textio/open_file.h"
+#include "textio/channels/channel.h"
+#include "textio/channels/channel_table.h"
+#include "textio/fixed_field/fixed_line.h"
+#include "textio/fixed_field/layout_writer.h"
+#include "formats/file_layouts.h"
+#include "textio/channels/line_block.h"
+#include "textio/channels/open_file.h"
 
 namespace obr {
 

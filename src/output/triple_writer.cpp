@@ -2,10 +2,10 @@
 #include "output/triple_writer.h"
 
 #include "store/record_store.h"
-#include "textio/channel.h"
-#include "textio/channel_table.h"
-#include "textio/layouts.h"
-#include "textio/operation_trace.h"
+#include "textio/channels/channel.h"
+#include "textio/channels/channel_table.h"
+#include "formats/file_layouts.h"
+#include "textio/channels/operation_trace.h"
 
 namespace obr {
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "output/corrected_file.h"
-#include "textio/line_block.h"
-#include "textio/pipeline.h"
+#include "textio/channels/line_block.h"
+#include "workers/pipeline.h"
 
 namespace obr {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "textio/layout.h"
+#include "textio/fixed_field/layout.h"
 
 namespace obr {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "textio/diagnostics.h"
+#include "textio/channels/diagnostics.h"
 
 namespace obr {
 

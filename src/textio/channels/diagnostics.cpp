@@ -1,6 +1,6 @@
 // Printing a diagnostic and ending the run. Everything goes to standard error in one write per
 // line group; standard output is never written.
-#include "textio/diagnostics.h"
+#include "textio/channels/diagnostics.h"
 
 #include <unistd.h>
 
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "textio/channel.h"
-#include "textio/channel_table.h"
-#include "textio/process_exit.h"
+#include "textio/channels/channel.h"
+#include "textio/channels/channel_table.h"
+#include "textio/channels/process_exit.h"
 
 namespace obr {
 

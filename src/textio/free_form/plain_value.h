@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/word_scan.h"
+#include "textio/free_form/word_scan.h"
 
 namespace obr {
 

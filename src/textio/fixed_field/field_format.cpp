@@ -2,9 +2,9 @@
 // for the few decimals of the output fields m * 10^d fits in 64 bits, so the rounded value
 // is one shift and one comparison with half of the last place. Everything else goes through
 // std::to_chars, which rounds the exact value too.
-#include "textio/field_format.h"
+#include "textio/fixed_field/field_format.h"
 
-#include "textio/fixed_point.h"
+#include "textio/fixed_field/fixed_point.h"
 
 #include <array>
 #include <charconv>

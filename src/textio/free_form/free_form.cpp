@@ -1,18 +1,18 @@
 // The free-form reader: a scan over the current line that finds each value, handles commas,
 // repeats and the slash, and hands each value to its target's conversion.
-#include "textio/free_form.h"
+#include "textio/free_form/free_form.h"
 
 #include <array>
 #include <cstdlib>
 #include <string_view>
 
-#include "textio/channel.h"
-#include "textio/channel_table.h"
-#include "textio/diagnostics.h"
-#include "textio/number_conversion.h"
-#include "textio/plain_line.h"
-#include "textio/plain_value.h"
-#include "textio/word_scan.h"
+#include "textio/channels/channel.h"
+#include "textio/channels/channel_table.h"
+#include "textio/channels/diagnostics.h"
+#include "textio/free_form/number_conversion.h"
+#include "textio/free_form/plain_line.h"
+#include "textio/free_form/plain_value.h"
+#include "textio/free_form/word_scan.h"
 
 namespace obr {
 

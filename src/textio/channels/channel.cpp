@@ -1,13 +1,13 @@
 // Reading and writing through a channel, with every failure turned into its diagnostic.
-#include "textio/channel.h"
+#include "textio/channels/channel.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "textio/channel_table.h"
-#include "textio/diagnostics.h"
+#include "textio/channels/channel_table.h"
+#include "textio/channels/diagnostics.h"
 
 namespace obr {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "textio/line_input.h"
-#include "textio/line_output.h"
+#include "textio/channels/line_input.h"
+#include "textio/channels/line_output.h"
 
 namespace obr {
 

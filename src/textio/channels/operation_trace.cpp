@@ -1,7 +1,7 @@
 // Keeping and listing the operations under way.
-#include "textio/operation_trace.h"
+#include "textio/channels/operation_trace.h"
 
-#include "textio/channel.h"
+#include "textio/channels/channel.h"
 
 namespace obr {
 

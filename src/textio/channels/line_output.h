@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "textio/byte_buffer.h"
+#include "textio/channels/byte_buffer.h"
 
 namespace obr {
 

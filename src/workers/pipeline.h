@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "textio/worker_pool.h"
+#include "workers/worker_pool.h"
 
 namespace obr {
 

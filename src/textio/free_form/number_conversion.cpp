@@ -2,7 +2,7 @@
 // with a small exponent, is exact with one multiplication or division of two exactly
 // representable doubles; longer or larger values go through std::from_chars. Only a value
 // that fails to convert is examined again for its form, to tell the two errors apart.
-#include "textio/number_conversion.h"
+#include "textio/free_form/number_conversion.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The opening rules and the mapping of the operating system's reasons to diagnostics.
-#include "textio/open_file.h"
+#include "textio/channels/open_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <string>
 
-#include "textio/channel.h"
-#include "textio/channel_table.h"
-#include "textio/full_path.h"
+#include "textio/channels/channel.h"
+#include "textio/channels/channel_table.h"
+#include "textio/channels/full_path.h"
 
 namespace obr {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/byte_buffer.h"
+#include "textio/channels/byte_buffer.h"
 
 namespace obr {
 

@@ -1,5 +1,5 @@
 // Writing the buffered lines with every partial write and interruption retried.
-#include "textio/line_output.h"
+#include "textio/channels/line_output.h"
 
 #include <unistd.h>
 

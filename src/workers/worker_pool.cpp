@@ -1,6 +1,6 @@
 // The pool's rounds: a round number announces a task, and a count of unfinished helpers tells
 // the caller when it is done.
-#include "textio/worker_pool.h"
+#include "workers/worker_pool.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,14 +1,14 @@
 // One pass over a translated layout per line.
-#include "textio/fixed_line.h"
+#include "textio/fixed_field/fixed_line.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "textio/channel.h"
-#include "textio/channel_table.h"
-#include "textio/diagnostics.h"
-#include "textio/field_format.h"
+#include "textio/channels/channel.h"
+#include "textio/channels/channel_table.h"
+#include "textio/channels/diagnostics.h"
+#include "textio/fixed_field/field_format.h"
 
 namespace obr {
 

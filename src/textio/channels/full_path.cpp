@@ -1,6 +1,6 @@
 // Lexical path resolution for the diagnostics. The path is only shown, never opened, so it is
 // built from the text: a name that reaches its file through a symbolic link shows as given.
-#include "textio/full_path.h"
+#include "textio/channels/full_path.h"
 
 #include <unistd.h>
 

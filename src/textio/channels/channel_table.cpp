@@ -1,5 +1,5 @@
 // The channel table of a run.
-#include "textio/channel_table.h"
+#include "textio/channels/channel_table.h"
 
 namespace obr {
 

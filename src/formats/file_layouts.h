@@ -2,7 +2,7 @@
 // file formats can be read off here.
 #pragma once
 
-#include "textio/layout.h"
+#include "textio/fixed_field/layout.h"
 
 namespace obr {
 

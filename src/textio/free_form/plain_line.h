@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/byte_classes.h"
-#include "textio/word_scan.h"
+#include "textio/free_form/byte_classes.h"
+#include "textio/free_form/word_scan.h"
 
 namespace obr {
 

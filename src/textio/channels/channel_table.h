@@ -5,8 +5,8 @@
 #include <array>
 #include <memory>
 
-#include "textio/channel.h"
-#include "textio/operation_trace.h"
+#include "textio/channels/channel.h"
+#include "textio/channels/operation_trace.h"
 
 namespace obr {
 

@@ -1,6 +1,6 @@
 // Line splitting over a large read buffer: memchr finds each line feed, and bytes are moved
 // only when a line crosses the end of the buffer.
-#include "textio/line_input.h"
+#include "textio/channels/line_input.h"
 
 #include <unistd.h>
 

@@ -9,11 +9,11 @@
 #include <span>
 #include <utility>
 
-#include "textio/channel.h"
-#include "textio/field_format.h"
-#include "textio/fixed_line.h"
-#include "textio/fixed_point.h"
-#include "textio/layout.h"
+#include "textio/channels/channel.h"
+#include "textio/fixed_field/field_format.h"
+#include "textio/fixed_field/fixed_line.h"
+#include "textio/fixed_field/fixed_point.h"
+#include "textio/fixed_field/layout.h"
 
 namespace obr {
 
