@@ -25,7 +25,7 @@ void BM_CorrectTriple(benchmark::State& state) {
   }
   for (auto _ : state) {
     const ShipMotion motion = average_ship_motion(*store, 1);
-    correct_samples(*store, 1, 'l', 0, motion, 12.5);
+    correct_samples(*store, 1, ModeLetter::l, 0, motion, 12.5);
     benchmark::DoNotOptimize(store->corrected_north[MAX_SAMPLES]);
   }
   state.SetItemsProcessed(state.iterations() * MAX_SAMPLES);

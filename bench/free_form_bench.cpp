@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "textio/channels/channel_table.h"
-#include "textio/free_form/free_form.h"
 #include "textio/channels/open_file.h"
+#include "textio/free_form/free_form.h"
 
 namespace obr {
 namespace {
@@ -47,10 +47,10 @@ void BM_ReadSampleLines(benchmark::State& state) {
     open_channel(channel, path);
     for (int k = 0; k < lines; ++k) {
       if (state.range(0) == 0) {
-        read_free_form(channel, targets, false);
+        read_free_form(channel, targets, AtEndOfFile::fail_run);
       } else {
         std::string_view plain;
-        if (read_free_form_reals_unconverted(channel, values, false, plain) ==
+        if (read_free_form_reals_unconverted(channel, values, AtEndOfFile::fail_run, plain) ==
                 ReadResult::plain_line &&
             state.range(0) == 2) {
           read_plain_reals(plain, values);

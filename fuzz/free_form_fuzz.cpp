@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            : obr::FreeFormTarget::of(integers[k]));
   }
   const Outcome general = read_all(data + 2, size - 2, reals, [&](obr::Channel& channel) {
-    return obr::read_free_form(channel, targets, true) == obr::ReadResult::ok;
+    return obr::read_free_form(channel, targets, obr::AtEndOfFile::return_end) ==
+           obr::ReadResult::ok;
   });
   if (!all_reals) return 0;
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome later = read_all(data + 2, size - 2, reals, [&](obr::Channel& channel) {
     std::string_view plain;
     const obr::ReadResult result =
-        obr::read_free_form_reals_unconverted(channel, reals, true, plain);
+        obr::read_free_form_reals_unconverted(channel, reals, obr::AtEndOfFile::return_end, plain);
     if (result == obr::ReadResult::plain_line && !obr::read_plain_reals(plain, reals)) {
       std::abort();  // a line found plain must convert
     }

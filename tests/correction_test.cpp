@@ -33,8 +33,8 @@ std::vector<Found> walk(const std::vector<int32_t>& kinds, int32_t offset = 0) {
   std::vector<Found> found;
   WalkState state;
   while (find_next_triple(*store, offset, state)) {
-    found.push_back({state.i, state.mode_letter});
-    if (state.mode_letter == 'h') {
+    found.push_back({state.i, state.mode_letter == ModeLetter::h ? 'h' : 'l'});
+    if (state.mode_letter == ModeLetter::h) {
       EXPECT_EQ(state.mode_offset, offset);
     }
     state.i += 1;
@@ -158,7 +158,7 @@ TEST(SampleCorrection, WorkedExampleOfModeL) {
   t.store->rec_line1[3][1] = 35;  // azimuth of record i + 2
   for (int r = 1; r <= 3; ++r) set_ship(*t.store, r, 2, 0, 90);
   const ShipMotion m = average_ship_motion(*t.store, 1);
-  correct_samples(*t.store, 1, 'l', 0, m, 10.0);
+  correct_samples(*t.store, 1, ModeLetter::l, 0, m, 10.0);
   EXPECT_NEAR(t.store->corrected_north[1], 1.58522, 0.000005);
   EXPECT_NEAR(t.store->corrected_east[1], 0.87821, 0.000005);
   EXPECT_NEAR(t.store->corrected_north[2], -2.29810, 0.000005);
@@ -167,10 +167,10 @@ TEST(SampleCorrection, WorkedExampleOfModeL) {
 
 TEST(SampleCorrection, RestingShipTurnsComponentsByTheHeading) {
   Triple t({9.0}, {1.5}, {2.5});
-  correct_samples(*t.store, 1, 'l', 0, at_rest(0), 0.0);
+  correct_samples(*t.store, 1, ModeLetter::l, 0, at_rest(0), 0.0);
   EXPECT_EQ(t.store->corrected_north[1], 2.5);  // along: record i + 2
   EXPECT_EQ(t.store->corrected_east[1], 1.5);   // across: record i + 1
-  correct_samples(*t.store, 1, 'l', 0, at_rest(90), 0.0);
+  correct_samples(*t.store, 1, ModeLetter::l, 0, at_rest(90), 0.0);
   EXPECT_NEAR(t.store->corrected_north[1], -1.5, 1e-6 * 1.5);
   EXPECT_NEAR(t.store->corrected_east[1], 2.5, 1e-6 * 2.5);
 }
@@ -178,10 +178,10 @@ TEST(SampleCorrection, RestingShipTurnsComponentsByTheHeading) {
 TEST(SampleCorrection, BiasTermsByTilt) {
   Triple t({2.0}, {0.0}, {0.0});  // bias: record i in mode l
   t.store->rec_line1[2][0] = 30;
-  correct_samples(*t.store, 1, 'l', 0, at_rest(0), 0.0);
+  correct_samples(*t.store, 1, ModeLetter::l, 0, at_rest(0), 0.0);
   EXPECT_NEAR(t.store->corrected_north[1], 0.0, 1e-12);
   EXPECT_NEAR(t.store->corrected_east[1], 0.0, 1e-12);
-  correct_samples(*t.store, 1, 'l', 0, at_rest(90), 0.0);
+  correct_samples(*t.store, 1, ModeLetter::l, 0, at_rest(90), 0.0);
   EXPECT_NEAR(t.store->corrected_north[1], 2.0, 1e-6);
   EXPECT_NEAR(t.store->corrected_east[1], 0.0, 1e-6);
 }
@@ -192,7 +192,7 @@ TEST(SampleCorrection, ShipVelocityScaledByTheCosineOfTheTilt) {
     t.store->rec_line1[2][0] = tilt;
     ShipMotion m;
     m.mean_speed = 1.0;
-    correct_samples(*t.store, 1, 'l', 0, m, 0.0);
+    correct_samples(*t.store, 1, ModeLetter::l, 0, m, 0.0);
     EXPECT_NEAR(t.store->corrected_north[1], expected, 1e-6);
     EXPECT_NEAR(t.store->corrected_east[1], 0.0, 1e-6);
   }
@@ -202,7 +202,7 @@ TEST(SampleCorrection, ModeHRolesAndTiltOffset) {
   // Mode h: along is record i, across i + 1, bias i + 2, azimuth from record i.
   Triple t({2.5}, {1.5}, {4.0});
   t.store->rec_line1[1][1] = 90;  // azimuth of record i
-  correct_samples(*t.store, 1, 'h', 0, at_rest(-90), 0.0);
+  correct_samples(*t.store, 1, ModeLetter::h, 0, at_rest(-90), 0.0);
   EXPECT_NEAR(t.store->corrected_north[1], 2.5, 1e-12);
   EXPECT_NEAR(t.store->corrected_east[1], 1.5, 1e-12);
 
@@ -213,13 +213,13 @@ TEST(SampleCorrection, ModeHRolesAndTiltOffset) {
   for (const Case& c : cases) {
     Triple u({0.0}, {0.0}, {2.0});
     u.store->rec_line1[c.tilt_record][0] = 30;
-    correct_samples(*u.store, 1, 'h', c.offset, at_rest(90), 0.0);
+    correct_samples(*u.store, 1, ModeLetter::h, c.offset, at_rest(90), 0.0);
     EXPECT_NEAR(u.store->corrected_north[1], 2.0, 1e-6) << "offset " << c.offset;
   }
   // An offset outside the store reads the tilt 0: no bias term at all.
   for (int32_t offset : {-5, 6000, 2147483647, -2147483647 - 1}) {
     Triple v({1.0}, {0.0}, {2.0});
-    correct_samples(*v.store, 1, 'h', offset, at_rest(0), 0.0);
+    correct_samples(*v.store, 1, ModeLetter::h, offset, at_rest(0), 0.0);
     EXPECT_EQ(v.store->corrected_north[1], 1.0) << offset;
   }
 }
@@ -227,22 +227,22 @@ TEST(SampleCorrection, ModeHRolesAndTiltOffset) {
 TEST(SampleCorrection, AzimuthAddsTheOffsetBeforeConversion) {
   Triple t({0.0}, {0.0}, {1.0});
   t.store->rec_line1[3][1] = 355;
-  correct_samples(*t.store, 1, 'l', 0, at_rest(0), 10.0);
+  correct_samples(*t.store, 1, ModeLetter::l, 0, at_rest(0), 10.0);
   EXPECT_EQ(t.store->corrected_north[1], 1.0 * std::cos(radians(365.0)));
 }
 
 TEST(SampleCorrection, LeavesEntriesAboveTheCountAsTheyWere) {
   Triple t({1.0, 1.0, 1.0}, {1.0, 1.0, 1.0}, {1.0, 1.0, 1.0});
-  correct_samples(*t.store, 1, 'l', 0, at_rest(0), 0.0);
+  correct_samples(*t.store, 1, ModeLetter::l, 0, at_rest(0), 0.0);
   EXPECT_EQ(t.store->corrected_north[3], 1.0);
   t.store->rec_line2[1][4] = 1;
   for (int r = 1; r <= 3; ++r) t.store->samples[r][1][0] = 5.0;
-  correct_samples(*t.store, 1, 'l', 0, at_rest(0), 0.0);
+  correct_samples(*t.store, 1, ModeLetter::l, 0, at_rest(0), 0.0);
   EXPECT_EQ(t.store->corrected_north[1], 5.0);
   EXPECT_EQ(t.store->corrected_north[3], 1.0);
   t.store->rec_line2[1][4] = -4;
   t.store->samples[3][1][0] = 8.0;
-  correct_samples(*t.store, 1, 'l', 0, at_rest(0), 0.0);
+  correct_samples(*t.store, 1, ModeLetter::l, 0, at_rest(0), 0.0);
   EXPECT_EQ(t.store->corrected_north[1], 5.0);
 }
 

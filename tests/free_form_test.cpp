@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "support/program_run.h"
-#include "textio/free_form/byte_classes.h"
 #include "textio/channels/channel_table.h"
-#include "textio/free_form/number_conversion.h"
 #include "textio/channels/open_file.h"
+#include "textio/free_form/byte_classes.h"
+#include "textio/free_form/number_conversion.h"
 
 namespace obr {
 namespace {
@@ -31,19 +31,19 @@ class FreeFormFile {
   Channel& channel() { return table_.channel(1); }
 
   // Reads `count` integers, unset ones left at UNSET.
-  std::vector<int32_t> integers(size_t count, bool end_branch = false,
+  std::vector<int32_t> integers(size_t count, AtEndOfFile at_end = AtEndOfFile::fail_run,
                                 ReadResult* result = nullptr) {
     std::vector<int32_t> values(count, UNSET);
     std::vector<FreeFormTarget> targets;
     for (int32_t& v : values) targets.push_back(FreeFormTarget::of(v));
-    ReadResult r = read_free_form(channel(), targets, end_branch);
+    ReadResult r = read_free_form(channel(), targets, at_end);
     if (result != nullptr) *result = r;
     return values;
   }
   double real() {
     double value = -77.0;
     const FreeFormTarget target[] = {FreeFormTarget::of(value)};
-    read_free_form(channel(), target, false);
+    read_free_form(channel(), target, AtEndOfFile::fail_run);
     return value;
   }
 
@@ -116,9 +116,10 @@ TEST(FreeForm, ReadsRealsInEveryForm) {
 TEST(FreeForm, EndOfFileWithEndBranchKeepsTheValuesRead) {
   FreeFormFile file("1 2\n3 4 5\n");
   ReadResult result = ReadResult::ok;
-  EXPECT_EQ(file.integers(8, true, &result), (V{1, 2, 3, 4, 5, UNSET, UNSET, UNSET}));
+  EXPECT_EQ(file.integers(8, AtEndOfFile::return_end, &result),
+            (V{1, 2, 3, 4, 5, UNSET, UNSET, UNSET}));
   EXPECT_EQ(result, ReadResult::end_of_file);
-  EXPECT_EQ(file.integers(0, true, &result), V{});
+  EXPECT_EQ(file.integers(0, AtEndOfFile::return_end, &result), V{});
   EXPECT_EQ(result, ReadResult::end_of_file);
 }
 
@@ -129,7 +130,7 @@ TEST(FreeForm, LastLineWithoutLineFeedAndTheEndOfFileByte) {
   FreeFormFile stopped("1\n\x1a\n2\n");
   ReadResult result = ReadResult::ok;
   EXPECT_EQ(stopped.integers(1), V{1});
-  EXPECT_EQ(stopped.integers(1, true, &result), V{UNSET});
+  EXPECT_EQ(stopped.integers(1, AtEndOfFile::return_end, &result), V{UNSET});
   EXPECT_EQ(result, ReadResult::end_of_file);
 }
 
@@ -193,7 +194,7 @@ TEST(FreeForm, ReadsRandomLinesAsTheGeneralConversionDoes) {
     const FreeFormTarget targets[] = {FreeFormTarget::of(read[0]), FreeFormTarget::of(read[1]),
                                       FreeFormTarget::of(read[2]), FreeFormTarget::of(read[3]),
                                       FreeFormTarget::of(read[4])};
-    ASSERT_EQ(read_free_form(file.channel(), targets, false), ReadResult::ok);
+    ASSERT_EQ(read_free_form(file.channel(), targets, AtEndOfFile::fail_run), ReadResult::ok);
     for (int v = 0; v < 5; ++v) {
       double expected = 0.0;
       ASSERT_EQ(convert_real(values[v], expected), Conversion::ok) << values[v];

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "formats/file_layouts.h"
 #include "support/program_run.h"
 #include "textio/channels/channel_table.h"
+#include "textio/channels/open_file.h"
 #include "textio/fixed_field/fixed_line.h"
 #include "textio/free_form/free_form.h"
-#include "formats/file_layouts.h"
-#include "textio/channels/open_file.h"
 
 namespace obr {
 namespace {
@@ -52,7 +52,7 @@ TEST(RoundTrip, SampleAndHeaderLinesReadBackAsWritten) {
     const FreeFormTarget sample_targets[] = {
         FreeFormTarget::of(reals[0]), FreeFormTarget::of(reals[1]), FreeFormTarget::of(reals[2]),
         FreeFormTarget::of(reals[3]), FreeFormTarget::of(reals[4]), FreeFormTarget::of(reals[5])};
-    ASSERT_EQ(read_free_form(channel, sample_targets, false), ReadResult::ok);
+    ASSERT_EQ(read_free_form(channel, sample_targets, AtEndOfFile::fail_run), ReadResult::ok);
     for (int v = 0; v < 5; ++v) {
       // The written decimal is the value rounded to thousandths, read back as its nearest double.
       const double written = std::nearbyint(samples[k][v] * 1000.0) / 1000.0;
@@ -63,7 +63,7 @@ TEST(RoundTrip, SampleAndHeaderLinesReadBackAsWritten) {
     std::array<int32_t, 8> integers{};
     std::vector<FreeFormTarget> header_targets;
     for (int32_t& v : integers) header_targets.push_back(FreeFormTarget::of(v));
-    ASSERT_EQ(read_free_form(channel, header_targets, false), ReadResult::ok);
+    ASSERT_EQ(read_free_form(channel, header_targets, AtEndOfFile::fail_run), ReadResult::ok);
     ASSERT_EQ(integers, headers[k]) << k;
   }
   channel.close();

@@ -20,8 +20,8 @@ struct Roles {
   int bias;
 };
 
-Roles roles_of(int i, char mode_letter, int32_t mode_offset) {
-  if (mode_letter == 'h') return {i, int64_t{i} + 1 + mode_offset, i, i + 1, i + 2};
+Roles roles_of(int i, ModeLetter mode_letter, int32_t mode_offset) {
+  if (mode_letter == ModeLetter::h) return {i, int64_t{i} + 1 + mode_offset, i, i + 1, i + 2};
   return {i + 2, i + 1, i + 2, i + 1, i};
 }
 
@@ -29,16 +29,16 @@ Roles roles_of(int i, char mode_letter, int32_t mode_offset) {
 // filled.
 int32_t tilt_of(const RecordStore& store, int64_t t) {
   if (t < 1 || t > MAX_RECORDS) return 0;
-  return store.rec_line1[static_cast<int>(t)][0];
+  return store.tilt(static_cast<int>(t));
 }
 
 }  // namespace
 
-void correct_samples(RecordStore& store, int i, char mode_letter, int32_t mode_offset,
+void correct_samples(RecordStore& store, int i, ModeLetter mode_letter, int32_t mode_offset,
                      const ShipMotion& motion, double angle_offset) {
   const Roles role = roles_of(i, mode_letter, mode_offset);
   const double beam_azimuth =
-      radians(static_cast<double>(store.rec_line1[role.azimuth][1]) + angle_offset);
+      radians(static_cast<double>(store.azimuth(role.azimuth)) + angle_offset);
   const double beam_tilt = radians(static_cast<double>(tilt_of(store, role.tilt)));
   const int n = store.sample_count(i);
   if (n <= 0) return;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "correction/triple_selection.h"
+
 namespace obr {
 
 struct RecordStore;
@@ -12,7 +14,7 @@ struct ShipMotion;
 
 // Fills corrected_north(1..n) and corrected_east(1..n) for n = sample_count(i); entries
 // above n keep what an earlier triple left there.
-void correct_samples(RecordStore& store, int i, char mode_letter, int32_t mode_offset,
+void correct_samples(RecordStore& store, int i, ModeLetter mode_letter, int32_t mode_offset,
                      const ShipMotion& motion, double angle_offset);
 
 }  // namespace obr

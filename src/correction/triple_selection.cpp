@@ -15,13 +15,13 @@ bool find_next_triple(const RecordStore& store, int32_t control_mode_offset, Wal
       continue;
     }
     if (kind == 2) {
-      state.mode_letter = 'l';
+      state.mode_letter = ModeLetter::l;
       if (store.rec_kind[i + 1] != 0 && store.rec_kind[i + 2] != 1) {
         state.i = i + 1;
         continue;
       }
     } else {
-      state.mode_letter = 'h';
+      state.mode_letter = ModeLetter::h;
       state.mode_offset = control_mode_offset;
       if (store.rec_kind[i + 1] != 3 && store.rec_kind[i + 2] != 5) {
         state.i = i + 2;

@@ -9,10 +9,13 @@ namespace obr {
 
 struct RecordStore;
 
+// The two patterns of a triple: kinds 2, 0, 1 (mode l) and kinds 4, 3, 5 (mode h).
+enum class ModeLetter : uint8_t { l, h };
+
 struct WalkState {
-  int32_t i = 1;            // the record tried as the first of a triple
-  char mode_letter = '\0';  // 'l' or 'h' once a start record was met
-  int32_t mode_offset = 0;  // mode h: the offset of the tilt record
+  int32_t i = 1;                           // the record tried as the first of a triple
+  ModeLetter mode_letter = ModeLetter::l;  // settled once a start record was met
+  int32_t mode_offset = 0;                 // mode h: the offset of the tilt record
 };
 
 // Moves state.i to the next triple and settles its mode; false when fewer than three

@@ -1,11 +1,11 @@
 // Reading the control file.
 #include "driver/control_file.h"
 
+#include "formats/file_layouts.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
 #include "textio/fixed_field/fixed_line.h"
 #include "textio/free_form/free_form.h"
-#include "formats/file_layouts.h"
 
 namespace obr {
 
@@ -16,9 +16,9 @@ ControlData read_control_file(Channel& channel) {
   read_fixed_line(channel, CONTROL_NAMES_LAYOUT, names);
 
   const FreeFormTarget number[] = {FreeFormTarget::of(control.file_number)};
-  read_free_form(channel, number, false);
+  read_free_form(channel, number, AtEndOfFile::fail_run);
 
-  read_free_form(channel, {}, false);
+  read_free_form(channel, {}, AtEndOfFile::fail_run);
 
   std::array<int32_t, 6>& ints = control.control_ints;
   const FreeFormTarget values[] = {FreeFormTarget::of(control.angle_offset),
@@ -28,7 +28,7 @@ ControlData read_control_file(Channel& channel) {
                                    FreeFormTarget::of(ints[3]),
                                    FreeFormTarget::of(ints[4]),
                                    FreeFormTarget::of(ints[5])};
-  read_free_form(channel, values, false);
+  read_free_form(channel, values, AtEndOfFile::fail_run);
   return control;
 }
 

@@ -14,8 +14,8 @@
 #include "store/record_store.h"
 #include "store/store_memory.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
 #include "textio/channels/open_file.h"
+#include "textio/channels/process_exit.h"
 #include "workers/worker_pool.h"
 
 namespace obr {
@@ -27,13 +27,6 @@ ControlData load_control_file(Channel& input) {
   ControlData control = read_control_file(input);
   input.close();
   return control;
-}
-
-template <typename Load>
-void load_input_file(Channel& input, const std::string& name, RecordStore& store, Load load) {
-  open_channel(input, name);
-  load(input, store);
-  input.close();
 }
 
 // Every triple found is dropped or written; either way the search goes on at its second
@@ -66,13 +59,21 @@ void run_phases(ChannelTable& table, RecordStore& store) {
 
   const ControlData control = load_control_file(input);
   const FileNames names = compose_file_names(control);
-  load_input_file(input, names.raw_file_name, store, [&pool](Channel& channel, RecordStore& s) {
-    load_raw_record_file(channel, s, pool);
-  });
+  open_channel(input, names.raw_file_name);
+  load_raw_record_file(input, store, pool);
+  input.close();
   open_output_file(output, names.output_file_name, store);
-  load_input_file(input, names.ship_file_name, store, load_ship_track_file);
+  open_channel(input, names.ship_file_name);
+  load_ship_track_file(input, store);
+  input.close();
   walk_triples(output, store, control, pool);
   close_output_file(output);
+}
+
+// The normal end: every channel closed, nothing printed, exit status 0.
+[[noreturn]] void stop_run(ChannelTable& table) {
+  for (int number = 1; number <= 3; ++number) table.channel(number).close();
+  end_process(0);
 }
 
 }  // namespace

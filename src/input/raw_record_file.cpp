@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/file_layouts.h"
 #include "input/sample_ranges.h"
 #include "store/record_store.h"
 #include "textio/channels/channel.h"
@@ -12,7 +13,6 @@
 #include "textio/channels/diagnostics.h"
 #include "textio/fixed_field/fixed_line.h"
 #include "textio/free_form/free_form.h"
-#include "formats/file_layouts.h"
 
 namespace obr {
 
@@ -33,21 +33,23 @@ bool load_record(Channel& channel, RecordStore& store, int r, SampleRanges& samp
       FreeFormTarget::of(line1[1]),          FreeFormTarget::of(line1[2]),
       FreeFormTarget::of(line1[3]),          FreeFormTarget::of(line1[4]),
       FreeFormTarget::of(line1[5]),          FreeFormTarget::of(line1[6])};
-  if (read_free_form(channel, first, true) == ReadResult::end_of_file) return false;
+  if (read_free_form(channel, first, AtEndOfFile::return_end) == ReadResult::end_of_file)
+    return false;
 
   std::array<int32_t, 8>& line2 = store.rec_line2[r];
   const FreeFormTarget second[] = {FreeFormTarget::of(line2[0]), FreeFormTarget::of(line2[1]),
                                    FreeFormTarget::of(line2[2]), FreeFormTarget::of(line2[3]),
                                    FreeFormTarget::of(line2[4]), FreeFormTarget::of(line2[5]),
                                    FreeFormTarget::of(line2[6]), FreeFormTarget::of(line2[7])};
-  if (read_free_form(channel, second, true) == ReadResult::end_of_file) return false;
+  if (read_free_form(channel, second, AtEndOfFile::return_end) == ReadResult::end_of_file)
+    return false;
 
   const int32_t count = store.sample_count(r);
   if (count > MAX_SAMPLES) fail_too_many_samples(channel, r, count);
   for (int j = 1; j <= count; ++j) {
     std::string_view plain;
-    const ReadResult read =
-        read_free_form_reals_unconverted(channel, store.samples[r][j], true, plain);
+    const ReadResult read = read_free_form_reals_unconverted(channel, store.samples[r][j],
+                                                             AtEndOfFile::return_end, plain);
     if (read == ReadResult::plain_line) samples.take(r, j, plain);
     if (read == ReadResult::end_of_file) return false;
   }

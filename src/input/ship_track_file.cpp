@@ -18,7 +18,7 @@ void load_ship_track_file(Channel& channel, RecordStore& store) {
         FreeFormTarget::of(discarded[2]),        FreeFormTarget::of(discarded[3]),
         FreeFormTarget::of(store.ship_speed[r]), FreeFormTarget::of(store.ship_heading[r]),
         FreeFormTarget::of(store.ship_course[r])};
-    read_free_form(channel, values, false);
+    read_free_form(channel, values, AtEndOfFile::fail_run);
   }
 }
 

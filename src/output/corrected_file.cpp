@@ -3,14 +3,14 @@
 
 #include <string_view>
 
+#include "formats/file_layouts.h"
 #include "store/record_store.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "textio/fixed_field/fixed_line.h"
-#include "textio/fixed_field/layout_writer.h"
-#include "formats/file_layouts.h"
 #include "textio/channels/line_block.h"
 #include "textio/channels/open_file.h"
+#include "textio/fixed_field/fixed_line.h"
+#include "textio/fixed_field/layout_writer.h"
 
 namespace obr {
 
@@ -24,7 +24,7 @@ void write_header_line1(LineBlock& lines, const RecordStore& store, int r, Recor
     write_layout_line<HEADER1_LAYOUT>(lines, values);
     return;
   }
-  // The fixed azimuth stands in the layout; the record's own azimuth v[1] is not written.
+  // The fixed azimuth stands in the layout; the record's own azimuth is not written.
   const FieldValue values[] = {kind, v[0], v[2], v[3], v[4], v[5], v[6]};
   if (role == RecordRole::east) {
     write_layout_line<HEADER1_AZ90_LAYOUT>(lines, values);
@@ -78,9 +78,9 @@ void format_output_record(LineBlock& lines, const RecordStore& store, int r, Rec
   }
 }
 
-void format_triple(LineBlock& lines, const RecordStore& store, int i, char mode_letter,
+void format_triple(LineBlock& lines, const RecordStore& store, int i, ModeLetter mode_letter,
                    const CorrectedValues& corrected) {
-  const bool mode_h = mode_letter == 'h';
+  const bool mode_h = mode_letter == ModeLetter::h;
   format_output_record(lines, store, i, mode_h ? RecordRole::north : RecordRole::unchanged,
                        corrected);
   format_output_record(lines, store, i + 1, RecordRole::east, corrected);

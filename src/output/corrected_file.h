@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "correction/triple_selection.h"
 #include "store/record_store.h"
 
 namespace obr {
@@ -27,7 +28,7 @@ void open_output_file(Channel& channel, std::string_view output_file_name,
 
 // The lines of records i, i + 1 and i + 2 in the roles of the mode: l gives unchanged, east,
 // north; h gives north, east, unchanged.
-void format_triple(LineBlock& lines, const RecordStore& store, int i, char mode_letter,
+void format_triple(LineBlock& lines, const RecordStore& store, int i, ModeLetter mode_letter,
                    const CorrectedValues& corrected);
 
 // The lines of record r: header line 1 by its role, header line 2, and its own sample_count

@@ -1,10 +1,10 @@
 // Batches of triples formatted on the pool and written in order.
 #include "output/triple_writer.h"
 
+#include "formats/file_layouts.h"
 #include "store/record_store.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "formats/file_layouts.h"
 #include "textio/channels/operation_trace.h"
 
 namespace obr {
@@ -26,7 +26,7 @@ TripleWriter::TripleWriter(Channel& output, const RecordStore& store, WorkerPool
   }
 }
 
-void TripleWriter::add(int i, char mode_letter) {
+void TripleWriter::add(int i, ModeLetter mode_letter) {
   Pending& p = pipeline_.next();
   p.i = i;
   p.mode_letter = mode_letter;

@@ -19,7 +19,7 @@ class TripleWriter {
   TripleWriter(Channel& output, const RecordStore& store, WorkerPool& pool);
 
   // Takes triple i in its mode, with the corrected values that the store holds now.
-  void add(int i, char mode_letter);
+  void add(int i, ModeLetter mode_letter);
   // Formats and writes every triple taken.
   void flush() { pipeline_.finish(); }
 
@@ -29,7 +29,7 @@ class TripleWriter {
 
   struct Pending {
     int i = 0;
-    char mode_letter = 'l';
+    ModeLetter mode_letter = ModeLetter::l;
     CorrectedValues corrected{};
     LineBlock lines;
   };

@@ -28,9 +28,9 @@ struct RecordStore {
   std::array<char, HEADER_TEXT_LENGTH> header_text;
   int32_t record_count;
 
-  // rec_line1(r, k) and rec_line2(r, k) with k counted from 1.
-  int32_t& line1(int r, int k) { return rec_line1[r][k - 1]; }
-  int32_t& line2(int r, int k) { return rec_line2[r][k - 1]; }
+  // The header values that the correction uses: the second and third of line 1.
+  int32_t tilt(int r) const { return rec_line1[r][0]; }
+  int32_t azimuth(int r) const { return rec_line1[r][1]; }
   int32_t sample_count(int r) const { return rec_line2[r][4]; }
   // smp1 to smp5 of record r, sample j.
   double smp1(int r, int j) const { return samples[r][j][0]; }

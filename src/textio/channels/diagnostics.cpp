@@ -106,9 +106,4 @@ void fail_run_with_message(Channel& channel, Diagnostic number, std::string_view
            diagnostic_line(number, message, channel.number(), channel.path()) + "\n");
 }
 
-void stop_run(ChannelTable& table) {
-  for (int number = 1; number <= 3; ++number) table.channel(number).close();
-  end_process(0);
-}
-
 }  // namespace obr

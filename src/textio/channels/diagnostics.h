@@ -1,5 +1,5 @@
-// The run's two ends: the normal stop, and a numbered diagnostic on standard error that ends
-// the process with the number as its exit status after closing every channel.
+// The end of a failed run: a numbered diagnostic on standard error, every channel closed, and
+// the number as the process's exit status.
 #pragma once
 
 #include <string_view>
@@ -7,7 +7,6 @@
 namespace obr {
 
 class Channel;
-class ChannelTable;
 
 enum class Diagnostic : int {
   permission = 9,
@@ -39,8 +38,5 @@ std::string diagnostic_line(Diagnostic number, std::string_view message, int uni
 // The same with a message text of the caller's own, which names its own unit and file.
 [[noreturn]] void fail_run_with_message(Channel& channel, Diagnostic number,
                                         std::string_view message);
-
-// The normal stop: every channel closed, nothing printed, exit status 0.
-[[noreturn]] void stop_run(ChannelTable& table);
 
 }  // namespace obr

@@ -14,11 +14,6 @@ namespace obr {
 
 namespace {
 
-bool is_data_item(const LayoutItem& item) {
-  return item.kind == ItemKind::text || item.kind == ItemKind::integer ||
-         item.kind == ItemKind::real;
-}
-
 void format_data_item(char* out, const LayoutItem& item, const FieldValue& value) {
   switch (item.kind) {
     case ItemKind::integer:
@@ -61,7 +56,7 @@ size_t build_fixed_line(char* out, const Layout& layout, std::span<const FieldVa
   for (size_t k = 0; k < layout.item_count; ++k) {
     const LayoutItem& item = layout.items[k];
     const size_t width = static_cast<size_t>(item.width);
-    if (is_data_item(item)) {
+    if (takes_value(item.kind)) {
       if (next_value == values.size()) break;
       format_data_item(out + column, item, values[next_value++]);
     } else if (item.kind == ItemKind::skip) {
@@ -77,11 +72,6 @@ size_t build_fixed_line(char* out, const Layout& layout, std::span<const FieldVa
     column += width;
   }
   return column;
-}
-
-void write_fixed_line(Channel& channel, const Layout& layout, std::span<const FieldValue> values) {
-  char* out = channel.begin_line(layout.line_length);
-  channel.end_line(build_fixed_line(out, layout, values));
 }
 
 void format_fixed_text(const Layout& layout, std::span<const FieldValue> values,

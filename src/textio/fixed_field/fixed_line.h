@@ -1,5 +1,5 @@
-// Building a line from a layout and its values, writing it to a channel or into a text, and
-// reading the text fields of a line in a layout.
+// Building a line from a layout and its values into a text, and reading the text fields of a
+// line in a layout.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +29,6 @@ struct FieldValue {
 // Builds the line into `out`, which has room for layout.line_length characters; returns
 // the line's length. After the last value the items up to the next data item still count.
 size_t build_fixed_line(char* out, const Layout& layout, std::span<const FieldValue> values);
-
-// Builds the line and writes it with its terminator to the output file on the channel.
-void write_fixed_line(Channel& channel, const Layout& layout, std::span<const FieldValue> values);
 
 // Builds the line into `out` of exactly `length` characters, blank-filled after the line.
 void format_fixed_text(const Layout& layout, std::span<const FieldValue> values,

@@ -19,6 +19,11 @@ enum class ItemKind : uint8_t {
   literal,  // 'text'
 };
 
+// Aw, Iw and Fw.d take a value each; nX and literals stand in the line by themselves.
+constexpr bool takes_value(ItemKind kind) {
+  return kind == ItemKind::text || kind == ItemKind::integer || kind == ItemKind::real;
+}
+
 struct LayoutItem {
   ItemKind kind = ItemKind::skip;
   int width = 0;   // columns of the field; for a literal, its length
@@ -67,8 +72,7 @@ class Parser {
   constexpr void add(const LayoutItem& item) {
     if (layout_.item_count == Layout::MAX_ITEMS) throw std::invalid_argument("layout too long");
     layout_.items[layout_.item_count++] = item;
-    if (item.kind == ItemKind::text || item.kind == ItemKind::integer ||
-        item.kind == ItemKind::real) {
+    if (takes_value(item.kind)) {
       ++layout_.data_items;
     }
     layout_.line_length += static_cast<size_t>(item.width);

@@ -35,10 +35,7 @@ struct Plan {
     std::array<int, Layout::MAX_ITEMS> v{};
     int next = 0;
     for (size_t k = 0; k < L.item_count; ++k) {
-      const ItemKind kind = L.items[k].kind;
-      const bool data =
-          kind == ItemKind::text || kind == ItemKind::integer || kind == ItemKind::real;
-      v[k] = data ? next++ : -1;
+      v[k] = takes_value(L.items[k].kind) ? next++ : -1;
     }
     return v;
   }();

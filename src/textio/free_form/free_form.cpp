@@ -9,6 +9,7 @@
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
 #include "textio/channels/diagnostics.h"
+#include "textio/free_form/decimal_digits.h"
 #include "textio/free_form/number_conversion.h"
 #include "textio/free_form/plain_line.h"
 #include "textio/free_form/plain_value.h"
@@ -22,9 +23,6 @@ enum class ValueClass { numeric, logical, quoted };
 
 inline bool is_blank(char c) {
   return c == ' ' || c == '\t';
-}
-inline bool is_digit(char c) {
-  return c >= '0' && c <= '9';
 }
 inline bool is_logical_letter(char c) {
   return c == 'T' || c == 't' || c == 'F' || c == 'f';
@@ -72,8 +70,8 @@ void give_value(Channel& channel, const FreeFormTarget& target, ValueClass value
   if (status == Conversion::conversion_error) fail_run(channel, Diagnostic::input_conversion);
 }
 
-ReadResult end_of_file(Channel& channel, bool end_branch) {
-  if (!end_branch) fail_run(channel, Diagnostic::end_of_file);
+ReadResult end_of_file(Channel& channel, AtEndOfFile at_end) {
+  if (at_end == AtEndOfFile::fail_run) fail_run(channel, Diagnostic::end_of_file);
   return ReadResult::end_of_file;
 }
 
@@ -115,7 +113,7 @@ bool read_line_of_plain_values(std::string_view line, std::span<const FreeFormTa
 
 // The whole grammar, from the read's first line on.
 ReadResult read_values(Channel& channel, std::string_view line,
-                       std::span<const FreeFormTarget> targets, bool end_branch) {
+                       std::span<const FreeFormTarget> targets, AtEndOfFile at_end) {
   const char* p = line.data();
   const char* end = p + line.size();
   // Set right after a value: a comma that follows then only closes it.
@@ -125,7 +123,7 @@ ReadResult read_values(Channel& channel, std::string_view line,
     for (;;) {
       p = skip_blanks(p, end);
       if (p < end) break;
-      if (!channel.next_line(line)) return end_of_file(channel, end_branch);
+      if (!channel.next_line(line)) return end_of_file(channel, at_end);
       p = line.data();
       end = p + line.size();
     }
@@ -172,34 +170,34 @@ ReadResult read_values(Channel& channel, std::string_view line,
 
 // The general read of reals, from the read's first line on.
 ReadResult read_reals(Channel& channel, std::string_view line, std::span<double> values,
-                      bool end_branch) {
+                      AtEndOfFile at_end) {
   if (values.size() > MAX_REALS) std::abort();  // a caller's error, not the input's
   std::array<FreeFormTarget, MAX_REALS> targets;
   for (size_t k = 0; k < values.size(); ++k) targets[k] = FreeFormTarget::of(values[k]);
-  return read_values(channel, line, std::span(targets.data(), values.size()), end_branch);
+  return read_values(channel, line, std::span(targets.data(), values.size()), at_end);
 }
 
 }  // namespace
 
 ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targets,
-                          bool end_branch) {
+                          AtEndOfFile at_end) {
   TraceScope scope(channel.table().trace(), "read_free_form", &channel);
   std::string_view line;
-  if (!channel.next_line(line)) return end_of_file(channel, end_branch);
+  if (!channel.next_line(line)) return end_of_file(channel, at_end);
   if (!targets.empty() && read_line_of_plain_values(line, targets)) return ReadResult::ok;
-  return read_values(channel, line, targets, end_branch);
+  return read_values(channel, line, targets, at_end);
 }
 
 ReadResult read_free_form_reals_unconverted(Channel& channel, std::span<double> values,
-                                            bool end_branch, std::string_view& plain) {
+                                            AtEndOfFile at_end, std::string_view& plain) {
   TraceScope scope(channel.table().trace(), "read_free_form", &channel);
   std::string_view line;
-  if (!channel.next_line(line)) return end_of_file(channel, end_branch);
+  if (!channel.next_line(line)) return end_of_file(channel, at_end);
   if (!values.empty() && locate_plain_values(line, values.size()).starts != 0) {
     plain = line;
     return ReadResult::plain_line;
   }
-  return read_reals(channel, line, values, end_branch);
+  return read_reals(channel, line, values, at_end);
 }
 
 bool read_plain_reals(std::string_view line, std::span<double> values) {

@@ -25,12 +25,15 @@ struct FreeFormTarget {
 
 enum class ReadResult { ok, end_of_file, plain_line };
 
+// What a read does when the file ends before its last value: end the run with the
+// end-of-file diagnostic, or return ReadResult::end_of_file to a caller that handles it.
+enum class AtEndOfFile : bool { fail_run, return_end };
+
 // Reads the targets from the input file on the channel. A null value, a slash or a repeated
-// null leaves targets unchanged. At the end of the file the read returns end_of_file when
-// `end_branch` is set and otherwise ends the run with the end-of-file diagnostic; a value
-// that cannot be read ends it with the syntax or the conversion diagnostic.
+// null leaves targets unchanged. The end of the file is handled as `at_end` says; a value
+// that cannot be read ends the run with the syntax or the conversion diagnostic.
 ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targets,
-                          bool end_branch);
+                          AtEndOfFile at_end);
 
 // The same read for up to MAX_REALS reals, the sample lines' read, except that a line of
 // plain values is not converted: the read returns ReadResult::plain_line with the line in
@@ -38,7 +41,7 @@ ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targ
 // Any other line is read at once, as read_free_form reads it.
 inline constexpr size_t MAX_REALS = 8;
 ReadResult read_free_form_reals_unconverted(Channel& channel, std::span<double> values,
-                                            bool end_branch, std::string_view& plain);
+                                            AtEndOfFile at_end, std::string_view& plain);
 // The values of a line of plain reals, which must be followed by LINE_SLACK readable bytes;
 // false when it is not such a line.
 bool read_plain_reals(std::string_view line, std::span<double> values);

@@ -8,21 +8,34 @@
 #include <cmath>
 #include <cstring>
 
+#include "textio/free_form/decimal_digits.h"
+
 namespace obr {
 
 namespace {
 
 constexpr int SIGNIFICANT_DIGITS = 27;
 
-constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-inline bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 inline bool is_exponent_letter(char c) {
   return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+}
+
+// The numeric form: only 0-9 + - . and the exponent letters E D Q in either case, at most one
+// period, at most one exponent letter, and no exponent letter first.
+bool has_numeric_form(std::string_view value) {
+  if (value.empty() || is_exponent_letter(value.front())) return false;
+  int periods = 0;
+  int letters = 0;
+  for (char c : value) {
+    if (c == '.') {
+      ++periods;
+    } else if (is_exponent_letter(c)) {
+      ++letters;
+    } else if (!is_digit(c) && c != '+' && c != '-') {
+      return false;
+    }
+  }
+  return periods <= 1 && letters <= 1;
 }
 
 // The failure of a value that did not convert: a syntax error unless it has the numeric form.
@@ -121,22 +134,6 @@ bool decimal_to_double(const Decimal& d, double& out) {
 }
 
 }  // namespace
-
-bool has_numeric_form(std::string_view value) {
-  if (value.empty() || is_exponent_letter(value.front())) return false;
-  int periods = 0;
-  int letters = 0;
-  for (char c : value) {
-    if (c == '.') {
-      ++periods;
-    } else if (is_exponent_letter(c)) {
-      ++letters;
-    } else if (!is_digit(c) && c != '+' && c != '-') {
-      return false;
-    }
-  }
-  return periods <= 1 && letters <= 1;
-}
 
 Conversion convert_real(std::string_view value, double& out) {
   Decimal d;

@@ -10,10 +10,6 @@ namespace obr {
 
 enum class Conversion { ok, syntax_error, conversion_error };
 
-// The numeric form: only 0-9 + - . and the exponent letters E D Q in either case, at most one
-// period, at most one exponent letter, and no exponent letter first.
-bool has_numeric_form(std::string_view value);
-
 // Reals: an optional sign, digits with at most one period, then an optional exponent (a
 // letter with an optional sign and digits, or a sign and digits). The first 27 significant
 // digits count; the result is the nearest double. Overflow is a conversion error; a magnitude

@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/free_form/decimal_digits.h"
 #include "textio/free_form/word_scan.h"
 
 namespace obr {
 
 namespace plain_value_detail {
-
-inline constexpr double EXACT_POWERS_OF_TEN[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
 // Multiplying by -1.0 is exact and keeps the value in the floating-point registers.
 inline double with_sign(double v, bool negative) {
