@@ -274,20 +274,28 @@ TEST(Failure, InjectedSystemCallFailures) {
         "env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-o", "/dev/null", "-P", path, "-e",
         inject};
   };
-  // The sample lines are read a second time, by helper threads, which only -f follows.
+  // With helper threads converting the sample lines, which -f follows too.
   auto strace_threads = [](const std::string& path, const std::string& inject) {
-    return std::vector<std::string>{
-        "env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", "/dev/null", "-P", path, "-e",
-        inject};
+    return std::vector<std::string>{"env",
+                                    "ASAN_OPTIONS=detect_leaks=0",
+                                    "OBR_THREADS=4",
+                                    "strace",
+                                    "-f",
+                                    "-o",
+                                    "/dev/null",
+                                    "-P",
+                                    path,
+                                    "-e",
+                                    inject};
   };
   const Case cases[] = {
-      {"read error when sample lines are read again", large_data_set, 39,
+      {"read error while helpers convert sample lines", large_data_set, 39,
        "error during read, unit 1, file DIR/abcde007.raw", "Input/output error",
        [](const WorkDir& d) { EXPECT_FALSE(d.exists(OUTPUT_FILE)); },
-       strace_threads("abcde007.raw", "inject=pread64:error=EIO:when=3")},
-      {"interrupted reads again are retried", large_data_set_with_old_output, 0, "", "",
+       strace_threads("abcde007.raw", "inject=read:error=EIO:when=4")},
+      {"interrupted reads with helpers are retried", large_data_set_with_old_output, 0, "", "",
        [&](const WorkDir& d) { EXPECT_TRUE(d.read(OUTPUT_FILE) == full_output); },
-       strace_threads("abcde007.raw", "inject=pread64:error=EINTR:when=1+2")},
+       strace_threads("abcde007.raw", "inject=read:error=EINTR:when=1+2")},
       {"read error in the raw record file", large_data_set, 39,
        "error during read, unit 1, file DIR/abcde007.raw", "Input/output error",
        [](const WorkDir& d) { EXPECT_FALSE(d.exists(OUTPUT_FILE)); },

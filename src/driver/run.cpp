@@ -2,11 +2,16 @@
 // header line, ship track file, the walk over the triples, close, stop.
 #include "driver/run.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
+
 #include "correction/sample_correction.h"
 #include "correction/ship_motion.h"
 #include "correction/triple_selection.h"
 #include "driver/control_file.h"
 #include "driver/file_names.h"
+#include "driver/thread_count.h"
 #include "input/raw_record_file.h"
 #include "input/ship_track_file.h"
 #include "output/corrected_file.h"
@@ -47,19 +52,23 @@ void walk_triples(Channel& output, RecordStore& store, const ControlData& contro
   writer.flush();
 }
 
-// Helper threads beyond these gain little: the reads and the writes stay on one thread.
-constexpr unsigned MAX_HELPERS = 6;
+// The size of the file open on the channel; 0 when it is not a regular file.
+uint64_t regular_file_bytes(const Channel& channel) {
+  struct stat status;
+  if (::fstat(channel.descriptor(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return static_cast<uint64_t>(status.st_size);
+}
 
 // The phases up to the closing of the output; the helper threads are joined at the end.
-void run_phases(ChannelTable& table, RecordStore& store) {
+void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& threads) {
   advise_large_pages(store);
-  WorkerPool pool(WorkerPool::spare_cores(MAX_HELPERS));
   Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);
   Channel& output = table.channel(ChannelTable::OUTPUT_CHANNEL);
 
   const ControlData control = load_control_file(input);
   const FileNames names = compose_file_names(control);
   open_channel(input, names.raw_file_name);
+  WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
   load_raw_record_file(input, store, pool);
   input.close();
   open_output_file(output, names.output_file_name, store);
@@ -79,9 +88,10 @@ void run_phases(ChannelTable& table, RecordStore& store) {
 }  // namespace
 
 void run(RecordStore& store) {
+  const ThreadCount threads = choose_thread_count();
   ChannelTable table;
   TraceScope scope(table.trace(), "run");
-  run_phases(table, store);
+  run_phases(table, store, threads);
   stop_run(table);
 }
 

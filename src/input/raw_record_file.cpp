@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "formats/file_layouts.h"
-#include "input/sample_ranges.h"
+#include "input/sample_lines.h"
 #include "store/record_store.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
@@ -26,7 +26,7 @@ namespace {
 }
 
 // Reads record r; false when the file ended inside it.
-bool load_record(Channel& channel, RecordStore& store, int r, SampleRanges& samples) {
+bool load_record(Channel& channel, RecordStore& store, int r, SampleLines& samples) {
   std::array<int32_t, 7>& line1 = store.rec_line1[r];
   const FreeFormTarget first[] = {
       FreeFormTarget::of(store.rec_kind[r]), FreeFormTarget::of(line1[0]),
@@ -46,12 +46,9 @@ bool load_record(Channel& channel, RecordStore& store, int r, SampleRanges& samp
 
   const int32_t count = store.sample_count(r);
   if (count > MAX_SAMPLES) fail_too_many_samples(channel, r, count);
+  samples.begin_record(r, count);
   for (int j = 1; j <= count; ++j) {
-    std::string_view plain;
-    const ReadResult read = read_free_form_reals_unconverted(channel, store.samples[r][j],
-                                                             AtEndOfFile::return_end, plain);
-    if (read == ReadResult::plain_line) samples.take(r, j, plain);
-    if (read == ReadResult::end_of_file) return false;
+    if (!samples.read(r, j)) return false;
   }
   return true;
 }
@@ -60,7 +57,7 @@ bool load_record(Channel& channel, RecordStore& store, int r, SampleRanges& samp
 
 void load_raw_record_file(Channel& channel, RecordStore& store, WorkerPool& pool) {
   TraceScope scope(channel.table().trace(), "load_raw_record_file");
-  SampleRanges samples(channel, store, pool);
+  SampleLines samples(channel, store, pool);
   const std::span<char> header(store.header_text);
   read_fixed_line(channel, FILE_HEADER_LAYOUT, std::span<const std::span<char>>(&header, 1));
   int loaded = 0;

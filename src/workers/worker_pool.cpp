@@ -7,11 +7,6 @@
 
 namespace obr {
 
-unsigned WorkerPool::spare_cores(unsigned most) {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 1 ? std::min(cores - 1, most) : 0;
-}
-
 void WorkerPool::start_threads() {
   started_ = true;
   for (unsigned k = 0; k < helpers_; ++k) {

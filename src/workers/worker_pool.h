@@ -16,12 +16,12 @@ namespace obr {
 
 class WorkerPool {
  public:
-  // As many helpers as the machine has cores to spare, up to `most`.
-  static unsigned spare_cores(unsigned most);
-
   explicit WorkerPool(unsigned helpers) : helpers_(helpers) {}
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // The helpers asked for; 0 means every task runs on the caller.
+  unsigned helpers() const { return helpers_; }
 
   using Task = std::function<void(unsigned share, unsigned shares)>;
   void start(Task task);

@@ -47,11 +47,18 @@ class Channel {
     return false;
   }
 
-  // Input: the descriptor, for reading parts of a regular file again elsewhere, and the file
-  // offsets of the line just read and of the line after it.
+  // Input: the descriptor, for asking the system about the file.
   int descriptor() const { return fd_; }
-  uint64_t file_offset_of(std::string_view line) const { return input_.file_offset_of(line); }
-  uint64_t file_offset_of_unread() const { return input_.file_offset_of_unread(); }
+  // Input: lines kept valid for a keeper, as LineInput::keep_blocks says.
+  void keep_blocks(LineInput::BlockKeeper* keeper) { input_.keep_blocks(keeper); }
+  // Input: the bytes after the last line taken, so that a reader may recognise a line of a
+  // form it knows there and take it with take_line without splitting it off first. The
+  // `length` bytes taken must be one whole line with its line feed.
+  std::string_view unread_input() const { return input_.unread(); }
+  void take_line(size_t length) {
+    input_.skip(length);
+    ++line_number_;
+  }
 
   // Output: room for a line of `length` characters and its terminator; end_line adds the
   // terminator after the characters written there.

@@ -19,30 +19,53 @@ class LineInput {
  public:
   enum class Status { line, end_of_file, error };
 
-  // Forgets what was read from the previous file.
+  // Lines that are used after the reading has gone on, on other threads for instance, are
+  // kept by a block keeper. The input reads into two buffers in turn and leaves the bytes of
+  // a buffer where they are while it reads on in it; before it turns to the other buffer, it
+  // tells the keeper, which must then have done with every line of the other buffer. So the
+  // lines of the buffer just left stay valid until the keeper is told the next time.
+  class BlockKeeper {
+   public:
+    virtual void leaving_block() = 0;
+
+   protected:
+    ~BlockKeeper() = default;
+  };
+
+  // Forgets what was read from the previous file, and any keeper.
   void reset();
+  // Sets the keeper; nullptr for none, when lines are valid until the next call only.
+  void keep_blocks(BlockKeeper* keeper) { keeper_ = keeper; }
+
   // Takes the next line from the file open on fd. The view stays valid until the next call.
   // On error, errno_out holds the operating system's error code.
   Status next_line(int fd, std::string_view& line, int& errno_out);
 
-  // Where a line returned last starts in the file, and where the line after it starts.
-  uint64_t file_offset_of(std::string_view line) const {
-    return buffer_offset_ + static_cast<uint64_t>(line.data() - buffer_.data());
+  // The bytes read but not yet taken as lines (none after the 0x1A line), followed by at
+  // least LINE_SLACK readable bytes; skip(n) takes the first n of them, which must be whole
+  // lines with their line feeds.
+  std::string_view unread() const {
+    return stopped_ ? std::string_view()
+                    : std::string_view(current().data() + begin_, end_ - begin_);
   }
-  uint64_t file_offset_of_unread() const { return buffer_offset_ + begin_; }
+  void skip(size_t bytes) { begin_ += bytes; }
 
  private:
   static constexpr size_t INITIAL_CAPACITY = size_t{1} << 18;
 
   Status take_line(const char* start, size_t length, std::string_view& line);
   bool fill(int fd, int& errno_out);
+  void move_unread();
 
-  size_t capacity() const { return buffer_.size() - LINE_SLACK; }
+  ByteBuffer& current() { return buffers_[current_]; }
+  const ByteBuffer& current() const { return buffers_[current_]; }
+  size_t capacity() const { return current().size() - LINE_SLACK; }
 
-  ByteBuffer buffer_;           // capacity() bytes for the file, then the slack
-  uint64_t buffer_offset_ = 0;  // the file offset of the buffer's first byte
-  size_t begin_ = 0;            // first unread byte
-  size_t end_ = 0;              // end of the bytes read so far
+  ByteBuffer buffers_[2];  // each: capacity() bytes for the file, then the slack
+  unsigned current_ = 0;
+  BlockKeeper* keeper_ = nullptr;
+  size_t begin_ = 0;  // first unread byte of the current buffer
+  size_t end_ = 0;    // end of the bytes read into it so far
   bool at_end_ = false;
   bool stopped_ = false;  // the 0x1A line was met
 };

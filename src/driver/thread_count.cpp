@@ -1,0 +1,69 @@
+// The thread count of the run, and the refusal of a bad OBR_THREADS.
+#include "driver/thread_count.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "workers/usable_cpus.h"
+
+namespace obr {
+
+namespace {
+
+// Beyond this the one thread that reads and writes the files is the limit.
+constexpr unsigned MOST_THREADS = 8;
+// Also the most that OBR_THREADS may ask for.
+constexpr unsigned LIMIT_OF_SETTING = 256;
+// A raw record file smaller than this is loaded and written sooner by one thread than the
+// helpers can be started and fed (about 1000 records of 110 samples).
+constexpr uint64_t SMALL_DATA_SET_BYTES = uint64_t{4} << 20;
+
+[[noreturn]] void refuse_setting(const char* text) {
+  const std::string message = "obr: OBR_THREADS must be a whole number from 1 to " +
+                              std::to_string(LIMIT_OF_SETTING) + ", not \"" + text + "\"\n";
+  size_t written = 0;
+  while (written < message.size()) {
+    const ssize_t n = ::write(2, message.data() + written, message.size() - written);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  std::exit(2);
+}
+
+}  // namespace
+
+std::optional<unsigned> parse_thread_count(const char* text) {
+  unsigned value = 0;
+  const char* p = text;
+  if (*p == '\0') return std::nullopt;
+  for (; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(*p - '0');
+    if (value > LIMIT_OF_SETTING) return std::nullopt;
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+ThreadCount choose_thread_count() {
+  if (const char* setting = std::getenv("OBR_THREADS")) {
+    const std::optional<unsigned> total = parse_thread_count(setting);
+    if (!total) refuse_setting(setting);
+    return {*total, true};
+  }
+  const unsigned cpus = usable_cpus();
+  return {cpus < MOST_THREADS ? cpus : MOST_THREADS, false};
+}
+
+unsigned helpers_for(const ThreadCount& count, uint64_t raw_file_bytes) {
+  if (!count.from_environment && raw_file_bytes < SMALL_DATA_SET_BYTES) return 0;
+  return count.total - 1;
+}
+
+}  // namespace obr

@@ -1,0 +1,138 @@
+// The sample line in columns, as the instruments write it and as this program writes it
+// itself: five values of a blank and F7.3 each (` -12.345`), perhaps followed by ` 0`. Nearly
+// every sample line of a data set has this form, so it is recognised at the front of the
+// unread bytes, line end included, and converted in one pass of fixed positions, with no line
+// split and no search for values. Anything else is left to the general reading, which gives
+// the same values for these lines (the tests hold the two equal).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "textio/free_form/word_scan.h"
+
+namespace obr {
+
+namespace sample_columns_detail {
+
+inline constexpr size_t FIELDS = 5;
+inline constexpr size_t WIDTH = 8;
+inline constexpr size_t VALUES_LENGTH = FIELDS * WIDTH;
+
+// Bit k for byte k of the line: the same place in every field.
+constexpr uint64_t in_every_field(unsigned place) {
+  uint64_t bits = 0;
+  for (size_t k = 0; k < FIELDS; ++k) bits |= uint64_t{1} << (k * WIDTH + place);
+  return bits;
+}
+inline constexpr uint64_t LEAD = in_every_field(0);  // the blank before each field
+inline constexpr uint64_t INTEGER = in_every_field(1) | in_every_field(2);  // blank, '-' or digit
+inline constexpr uint64_t POINT = in_every_field(4);
+inline constexpr uint64_t DIGIT =
+    in_every_field(3) | in_every_field(5) | in_every_field(6) | in_every_field(7);
+
+// The byte classes of the first 48 bytes, bit k for byte k.
+struct ColumnClasses {
+  uint64_t blank = 0;
+  uint64_t minus = 0;
+  uint64_t point = 0;
+  uint64_t digit = 0;
+};
+
+inline ColumnClasses classify_columns(const char* p) {
+  ColumnClasses c;
+#if defined(__SSE2__)
+  // Part of the x86-64 baseline: three 16-byte loads, four compares each.
+  for (unsigned part = 0; part < 3; ++part) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    const unsigned shift = 16 * part;
+    auto bits = [shift](__m128i m) {
+      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
+    };
+    c.blank |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    c.minus |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+    c.point |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    c.digit |= bits(digit);
+  }
+#else
+  for (unsigned k = 0; k < 48; ++k) {
+    const uint64_t bit = uint64_t{1} << k;
+    const char b = p[k];
+    if (b == ' ') c.blank |= bit;
+    if (b == '-') c.minus |= bit;
+    if (b == '.') c.point |= bit;
+    if (b >= '0' && b <= '9') c.digit |= bit;
+  }
+#endif
+  return c;
+}
+
+// Each field holds a blank, a right-justified integer part of one to three characters with
+// perhaps a minus first, a period and three decimals.
+inline bool fields_in_columns(const ColumnClasses& c) {
+  const uint64_t sign_or_digit = c.minus | c.digit;
+  return (c.blank & LEAD) == LEAD && (c.point & POINT) == POINT && (c.digit & DIGIT) == DIGIT &&
+         ((c.blank | sign_or_digit) & INTEGER) == INTEGER &&
+         // a minus only after a blank and before a digit; a blank only after a blank
+         (c.minus & INTEGER & ~(c.blank << 1)) == 0 && (c.minus & INTEGER & ~(c.digit >> 1)) == 0 &&
+         (c.blank & INTEGER & ~(c.blank << 1)) == 0;
+}
+
+// The bytes that the line takes with its line end: LF or CR LF after the values, or after
+// " 0" behind them; 0 for none of these.
+inline size_t line_end_length(const char* p, size_t available) {
+  const char* q = p + VALUES_LENGTH;
+  size_t length = VALUES_LENGTH;
+  if (q[0] == ' ' && q[1] == '0') length += 2;
+  const char* end = p + length;
+  if (end[0] == '\n')
+    ++length;
+  else if (end[0] == '\r' && end[1] == '\n')
+    length += 2;
+  else
+    return 0;
+  return length <= available ? length : 0;
+}
+
+// The value of field k: its digits as thousandths, by word arithmetic. Blanks, the minus and
+// the period have bit 4 clear and digits have it set, which picks the digits out.
+inline double field_value(const char* p, unsigned k) {
+  using word_scan::BYTES;
+  const uint64_t word = word_scan::load_word(p + WIDTH * k);
+  const uint64_t digits = ((word >> 4) & BYTES(1)) * 0xff;
+  const uint64_t d = (word ^ BYTES('0')) & digits;  // 0, i1, i2, i3, 0, f1, f2, f3
+  const uint64_t pairs = d * 10 + (d >> 8);         // two digits in each even byte
+  const uint64_t halves =
+      (pairs & 0x000000ff000000ffULL) * 100 + ((pairs >> 16) & 0x000000ff000000ffULL);
+  const uint64_t thousandths = (halves & 0xffffffff) * 1000 + (halves >> 32);
+  // As the general reading does: one exact division, then the sign.
+  static constexpr double SIGNS[] = {1.0, -1.0};
+  const bool negative = word_scan::zero_bytes(word ^ BYTES('-')) != 0;
+  return static_cast<double>(thousandths) / 1e3 * SIGNS[negative];
+}
+
+}  // namespace sample_columns_detail
+
+// The bytes of the sample line in columns at the front of `unread`, line end included; 0 when
+// it holds none. At least 48 bytes from unread.data() on must be readable.
+inline size_t sample_columns_length(std::string_view unread) {
+  using namespace sample_columns_detail;
+  if (unread.size() < VALUES_LENGTH + 1) return 0;
+  if (!fields_in_columns(classify_columns(unread.data()))) return 0;
+  return line_end_length(unread.data(), unread.size());
+}
+
+// The five values of a line that sample_columns_length has accepted.
+inline void convert_sample_columns(const char* line, double* values) {
+  using namespace sample_columns_detail;
+  for (unsigned k = 0; k < FIELDS; ++k) values[k] = field_value(line, k);
+}
+
+}  // namespace obr
