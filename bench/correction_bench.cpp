@@ -21,7 +21,7 @@ void BM_CorrectTriple(benchmark::State& state) {
     store->ship_speed[r] = 4.0 + r;
     store->ship_heading[r] = 80.0 * r;
     store->ship_course[r] = 75.0 * r;
-    for (int j = 1; j <= MAX_SAMPLES; ++j) store->samples[r][j][0] = value(rng);
+    for (int j = 1; j <= MAX_SAMPLES; ++j) store->set_sample(r, j, 0, value(rng));
   }
   for (auto _ : state) {
     const ShipMotion motion = average_ship_motion(*store, 1);

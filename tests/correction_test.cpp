@@ -139,7 +139,7 @@ struct Triple {
     for (int r = 1; r <= 3; ++r) {
       store->rec_line2[r][4] = static_cast<int32_t>(columns[r - 1]->size());
       for (size_t j = 0; j < columns[r - 1]->size(); ++j) {
-        store->samples[r][j + 1][0] = (*columns[r - 1])[j];
+        store->set_sample(r, j + 1, 0, (*columns[r - 1])[j]);
       }
     }
     store->record_count = 3;
@@ -236,12 +236,12 @@ TEST(SampleCorrection, LeavesEntriesAboveTheCountAsTheyWere) {
   correct_samples(*t.store, 1, ModeLetter::l, 0, at_rest(0), 0.0);
   EXPECT_EQ(t.store->corrected_north[3], 1.0);
   t.store->rec_line2[1][4] = 1;
-  for (int r = 1; r <= 3; ++r) t.store->samples[r][1][0] = 5.0;
+  for (int r = 1; r <= 3; ++r) t.store->set_sample(r, 1, 0, 5.0);
   correct_samples(*t.store, 1, ModeLetter::l, 0, at_rest(0), 0.0);
   EXPECT_EQ(t.store->corrected_north[1], 5.0);
   EXPECT_EQ(t.store->corrected_north[3], 1.0);
   t.store->rec_line2[1][4] = -4;
-  t.store->samples[3][1][0] = 8.0;
+  t.store->set_sample(3, 1, 0, 8.0);
   correct_samples(*t.store, 1, ModeLetter::l, 0, at_rest(0), 0.0);
   EXPECT_EQ(t.store->corrected_north[1], 5.0);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "textio/channels/line_input.h"
@@ -42,6 +43,8 @@ class SampleLines final : public LineInput::BlockKeeper {
     uint16_t j;
   };
   void convert(const Pending& p) const;
+  void convert_columns(const char* line, int r, int j) const;
+  void convert_plain(std::string_view line, int r, int j) const;
   void wait_for_helpers();
 
   Channel& channel_;

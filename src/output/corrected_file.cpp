@@ -1,6 +1,7 @@
 // Writing the corrected file through its fixed-field layouts.
 #include "output/corrected_file.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "formats/file_layouts.h"
@@ -10,6 +11,7 @@
 #include "textio/channels/line_block.h"
 #include "textio/channels/open_file.h"
 #include "textio/fixed_field/fixed_line.h"
+#include "textio/fixed_field/fixed_point.h"
 #include "textio/fixed_field/layout_writer.h"
 
 namespace obr {
@@ -52,6 +54,41 @@ double first_sample_value(const RecordStore& store, int r, int j, RecordRole rol
   return store.smp1(r, j);
 }
 
+// A sample line straight from the store's thousandths (and the first value's double for a
+// record that carries a corrected component), as the layout writer would write it; false,
+// with nothing written, when a value is not in thousandths or beyond the word writer.
+bool build_sample_line_from_thousandths(char* out, const RecordStore& store, int r, int j,
+                                        RecordRole role, const CorrectedValues& corrected) {
+  const RecordStore::SampleThousandths& t = store.sample_thousandths[r][j];
+  uint64_t words[5];
+  if (role == RecordRole::unchanged) {
+    if (t[0] <= RecordStore::NEGATIVE_ZERO) return false;
+    words[0] = fixed_point::blank_and_f7_3_of_thousandths(t[0]);
+  } else if (!fixed_point::blank_and_f7_3_of(first_sample_value(store, r, j, role, corrected),
+                                             words[0])) {
+    return false;
+  }
+  for (int k = 1; k < 5; ++k) {
+    if (t[k] <= RecordStore::NEGATIVE_ZERO) return false;
+    words[k] = fixed_point::blank_and_f7_3_of_thousandths(t[k]);
+  }
+  std::memcpy(out, words, sizeof words);
+  std::memcpy(out + sizeof words, " 0", 2);
+  return true;
+}
+
+void write_sample_line(LineBlock& lines, const RecordStore& store, int r, int j, RecordRole role,
+                       const CorrectedValues& corrected) {
+  static_assert(SAMPLE_LAYOUT.line_length == 42);
+  char* out = lines.begin_line(SAMPLE_LAYOUT.line_length);
+  if (!build_sample_line_from_thousandths(out, store, r, j, role, corrected)) {
+    const FieldValue values[] = {first_sample_value(store, r, j, role, corrected), store.smp2(r, j),
+                                 store.smp3(r, j), store.smp4(r, j), store.smp5(r, j)};
+    build_layout_line<SAMPLE_LAYOUT>(out, values);
+  }
+  lines.end_line(SAMPLE_LAYOUT.line_length);
+}
+
 }  // namespace
 
 void open_output_file(Channel& channel, std::string_view output_file_name,
@@ -71,11 +108,7 @@ void format_output_record(LineBlock& lines, const RecordStore& store, int r, Rec
   write_header_line1(lines, store, r, role);
   write_header_line2(lines, store, r);
   const int n = store.sample_count(r);
-  for (int j = 1; j <= n; ++j) {
-    const FieldValue values[] = {first_sample_value(store, r, j, role, corrected), store.smp2(r, j),
-                                 store.smp3(r, j), store.smp4(r, j), store.smp5(r, j)};
-    write_layout_line<SAMPLE_LAYOUT>(lines, values);
-  }
+  for (int j = 1; j <= n; ++j) write_sample_line(lines, store, r, j, role, corrected);
 }
 
 void format_triple(LineBlock& lines, const RecordStore& store, int i, ModeLetter mode_letter,

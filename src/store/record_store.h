@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 
 namespace obr {
@@ -15,11 +17,21 @@ inline constexpr int HEADER_TEXT_LENGTH = 55;
 struct RecordStore {
   // One sample line: smp1 to smp5, as sample[0] to sample[4].
   using Sample = std::array<double, 5>;
+  // The same line in thousandths: nearly every value read is a whole number of thousandths,
+  // and then the value is exactly the double of that number divided by 1000. Any other value
+  // is marked and kept as a double in other_samples, whose pages are otherwise never touched,
+  // so the store takes half the memory (and the page clearing) that doubles would.
+  using SampleThousandths = std::array<int32_t, 5>;
+  static constexpr int32_t NOT_THOUSANDTHS = INT32_MIN;
+  static constexpr int32_t NEGATIVE_ZERO = INT32_MIN + 1;
+  // The largest magnitude kept in thousandths.
+  static constexpr double THOUSANDTHS_RANGE = 2e6;
 
   std::array<int32_t, MAX_RECORDS + 1> rec_kind;
   std::array<std::array<int32_t, 7>, MAX_RECORDS + 1> rec_line1;  // values 2 to 8 of line 1
   std::array<std::array<int32_t, 8>, MAX_RECORDS + 1> rec_line2;  // value 5 is sample_count
-  std::array<std::array<Sample, MAX_SAMPLES + 1>, MAX_RECORDS + 1> samples;
+  std::array<std::array<SampleThousandths, MAX_SAMPLES + 1>, MAX_RECORDS + 1> sample_thousandths;
+  std::array<std::array<Sample, MAX_SAMPLES + 1>, MAX_RECORDS + 1> other_samples;
   std::array<double, MAX_RECORDS + 1> ship_speed;
   std::array<double, MAX_RECORDS + 1> ship_heading;
   std::array<double, MAX_RECORDS + 1> ship_course;
@@ -32,12 +44,38 @@ struct RecordStore {
   int32_t tilt(int r) const { return rec_line1[r][0]; }
   int32_t azimuth(int r) const { return rec_line1[r][1]; }
   int32_t sample_count(int r) const { return rec_line2[r][4]; }
+  // Value k (0 to 4) of sample j of record r.
+  double sample(int r, int j, int k) const {
+    const int32_t t = sample_thousandths[r][j][k];
+    if (t > NEGATIVE_ZERO) [[likely]]
+      return t / 1e3;
+    return t == NEGATIVE_ZERO ? -0.0 : other_samples[r][j][k];
+  }
+  Sample sample_values(int r, int j) const {
+    return {sample(r, j, 0), sample(r, j, 1), sample(r, j, 2), sample(r, j, 3), sample(r, j, 4)};
+  }
+  void set_sample(int r, int j, int k, double value) {
+    if (value > -THOUSANDTHS_RANGE && value < THOUSANDTHS_RANGE) {
+      const auto t = static_cast<int32_t>(std::nearbyint(value * 1e3));
+      if (t / 1e3 == value) {
+        // Equal doubles are the same double, except for the sign of zero.
+        sample_thousandths[r][j][k] = t == 0 && std::signbit(value) ? NEGATIVE_ZERO : t;
+        return;
+      }
+    }
+    other_samples[r][j][k] = value;
+    sample_thousandths[r][j][k] = NOT_THOUSANDTHS;
+  }
+  void set_sample_values(int r, int j, const Sample& values) {
+    for (int k = 0; k < 5; ++k) set_sample(r, j, k, values[k]);
+  }
+
   // smp1 to smp5 of record r, sample j.
-  double smp1(int r, int j) const { return samples[r][j][0]; }
-  double smp2(int r, int j) const { return samples[r][j][1]; }
-  double smp3(int r, int j) const { return samples[r][j][2]; }
-  double smp4(int r, int j) const { return samples[r][j][3]; }
-  double smp5(int r, int j) const { return samples[r][j][4]; }
+  double smp1(int r, int j) const { return sample(r, j, 0); }
+  double smp2(int r, int j) const { return sample(r, j, 1); }
+  double smp3(int r, int j) const { return sample(r, j, 2); }
+  double smp4(int r, int j) const { return sample(r, j, 3); }
+  double smp5(int r, int j) const { return sample(r, j, 4); }
 };
 
 }  // namespace obr

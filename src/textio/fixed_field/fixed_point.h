@@ -115,6 +115,15 @@ inline bool blank_and_f7_3_of(double value, uint64_t& word) {
   return true;
 }
 
+// The word of blank_and_f7_3 for the value `thousandths` / 1000, whose double rounds back to
+// these thousandths; the integer stands for the value, so nothing is rounded.
+inline uint64_t blank_and_f7_3_of_thousandths(int32_t thousandths) {
+  const bool negative = thousandths < 0;
+  const uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(int64_t{thousandths})
+                                      : static_cast<uint64_t>(thousandths);
+  return blank_and_f7_3(negative, magnitude);
+}
+
 }  // namespace fixed_point
 
 // F7.3 of value; false, with nothing written, for a value beyond the exact arithmetic (huge or

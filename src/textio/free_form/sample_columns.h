@@ -101,9 +101,9 @@ inline size_t line_end_length(const char* p, size_t available) {
   return length <= available ? length : 0;
 }
 
-// The value of field k: its digits as thousandths, by word arithmetic. Blanks, the minus and
-// the period have bit 4 clear and digits have it set, which picks the digits out.
-inline double field_value(const char* p, unsigned k) {
+// Field k in thousandths, by word arithmetic; `negative` tells whether it has a minus. Blanks,
+// the minus and the period have bit 4 clear and digits have it set, which picks the digits out.
+inline int32_t field_thousandths(const char* p, unsigned k, bool& negative) {
   using word_scan::BYTES;
   const uint64_t word = word_scan::load_word(p + WIDTH * k);
   const uint64_t digits = ((word >> 4) & BYTES(1)) * 0xff;
@@ -111,14 +111,15 @@ inline double field_value(const char* p, unsigned k) {
   const uint64_t pairs = d * 10 + (d >> 8);         // two digits in each even byte
   const uint64_t halves =
       (pairs & 0x000000ff000000ffULL) * 100 + ((pairs >> 16) & 0x000000ff000000ffULL);
-  const uint64_t thousandths = (halves & 0xffffffff) * 1000 + (halves >> 32);
-  // As the general reading does: one exact division, then the sign.
-  static constexpr double SIGNS[] = {1.0, -1.0};
-  const bool negative = word_scan::zero_bytes(word ^ BYTES('-')) != 0;
-  return static_cast<double>(thousandths) / 1e3 * SIGNS[negative];
+  const auto magnitude = static_cast<int32_t>((halves & 0xffffffff) * 1000 + (halves >> 32));
+  negative = word_scan::zero_bytes(word ^ BYTES('-')) != 0;
+  return negative ? -magnitude : magnitude;
 }
 
 }  // namespace sample_columns_detail
+
+// The bytes of the five values of a line in columns.
+inline constexpr size_t SAMPLE_COLUMNS_LENGTH = sample_columns_detail::VALUES_LENGTH;
 
 // The bytes of the sample line in columns at the front of `unread`, line end included; 0 when
 // it holds none. At least 48 bytes from unread.data() on must be readable.
@@ -129,10 +130,18 @@ inline size_t sample_columns_length(std::string_view unread) {
   return line_end_length(unread.data(), unread.size());
 }
 
-// The five values of a line that sample_columns_length has accepted.
-inline void convert_sample_columns(const char* line, double* values) {
+// The five values of a line that sample_columns_length has accepted, in thousandths: each
+// value read is exactly its number of thousandths divided by 1000. False for a line with a
+// negative zero ("-0.000"), which thousandths cannot tell from zero.
+inline bool sample_columns_thousandths(const char* line, int32_t* thousandths) {
   using namespace sample_columns_detail;
-  for (unsigned k = 0; k < FIELDS; ++k) values[k] = field_value(line, k);
+  bool negative_zero = false;
+  for (unsigned k = 0; k < FIELDS; ++k) {
+    bool negative;
+    thousandths[k] = field_thousandths(line, k, negative);
+    negative_zero |= negative && thousandths[k] == 0;
+  }
+  return !negative_zero;
 }
 
 }  // namespace obr
