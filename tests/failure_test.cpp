@@ -292,7 +292,7 @@ TEST(Failure, InjectedSystemCallFailures) {
       {"read error while helpers convert sample lines", large_data_set, 39,
        "error during read, unit 1, file DIR/abcde007.raw", "Input/output error",
        [](const WorkDir& d) { EXPECT_FALSE(d.exists(OUTPUT_FILE)); },
-       strace_threads("abcde007.raw", "inject=read:error=EIO:when=4")},
+       strace_threads("abcde007.raw", "inject=read:error=EIO:when=2")},
       {"interrupted reads with helpers are retried", large_data_set_with_old_output, 0, "", "",
        [&](const WorkDir& d) { EXPECT_TRUE(d.read(OUTPUT_FILE) == full_output); },
        strace_threads("abcde007.raw", "inject=read:error=EINTR:when=1+2")},

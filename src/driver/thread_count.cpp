@@ -13,8 +13,9 @@ namespace obr {
 
 namespace {
 
-// Beyond this the one thread that reads and writes the files is the limit.
-constexpr unsigned MOST_THREADS = 8;
+// Beyond this the one thread that reads and writes the files is the limit: more helpers only
+// wait, and waking them costs CPU time.
+constexpr unsigned MOST_THREADS = 4;
 // Also the most that OBR_THREADS may ask for.
 constexpr unsigned LIMIT_OF_SETTING = 256;
 // A raw record file smaller than this is loaded and written sooner by one thread than the

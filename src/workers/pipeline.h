@@ -1,6 +1,7 @@
 // Items taken one after another, processed in batches on a worker pool while the next batch is
 // being taken, and then delivered in the order they were taken. The taker never waits for a
-// batch it has just handed over; it waits only to deliver it, once the next one is full. A job
+// batch it has just handed over; it waits only to deliver it, once the next one is full, and
+// delivers it while that next one is processed. A job
 // smaller than one batch is processed on the taker's own thread, without the pool.
 #pragma once
 
@@ -49,8 +50,10 @@ class Pipeline {
   std::array<std::vector<Item>, 2>& slots() { return batches_; }
 
  private:
+  // The batch processed before is delivered while this one is processed.
   void hand_over() {
-    deliver_processed();
+    const size_t previous = processing_;
+    if (previous != 0) pool_.wait();
     std::vector<Item>& batch = batches_[filling_];
     const size_t count = taken_;
     pool_.start([this, &batch, count](unsigned share, unsigned shares) {
@@ -60,6 +63,7 @@ class Pipeline {
     processing_ = count;
     filling_ ^= 1;
     taken_ = 0;
+    if (previous != 0) deliver_batch(batches_[filling_], previous);
   }
 
   void deliver_processed() {

@@ -20,6 +20,11 @@ void LineInput::reset() {
   stopped_ = false;
 }
 
+void LineInput::keep_blocks(BlockKeeper* keeper) {
+  keeper_ = keeper;
+  if (keeper != nullptr) current().reserve(KEPT_BLOCK_CAPACITY + LINE_SLACK);
+}
+
 LineInput::Status LineInput::take_line(const char* start, size_t length, std::string_view& line) {
   if (length > 0 && start[length - 1] == '\r') --length;
   if (length == 1 && start[0] == '\x1a') {

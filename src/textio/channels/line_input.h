@@ -35,7 +35,7 @@ class LineInput {
   // Forgets what was read from the previous file, and any keeper.
   void reset();
   // Sets the keeper; nullptr for none, when lines are valid until the next call only.
-  void keep_blocks(BlockKeeper* keeper) { keeper_ = keeper; }
+  void keep_blocks(BlockKeeper* keeper);
 
   // Takes the next line from the file open on fd. The view stays valid until the next call.
   // On error, errno_out holds the operating system's error code.
@@ -52,6 +52,9 @@ class LineInput {
 
  private:
   static constexpr size_t INITIAL_CAPACITY = size_t{1} << 18;
+  // With a keeper: each block's lines are handed over at once, so larger blocks mean fewer
+  // hand-overs.
+  static constexpr size_t KEPT_BLOCK_CAPACITY = size_t{1} << 20;
 
   Status take_line(const char* start, size_t length, std::string_view& line);
   bool fill(int fd, int& errno_out);
