@@ -1,7 +1,8 @@
 // The free-form reader over arbitrary bytes: the first bytes choose a list of integer and
 // real targets, the rest is the file. Reads repeat until the end of the file or a diagnostic.
 // When every target is a real, the file is read again by the read of reals that leaves plain
-// lines for converting later, which must give the same values and end in the same way.
+// lines for converting later, and for five reals by the sample lines' read of lines in
+// columns; each must give the same values and end in the same way.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "fuzz/run_ended.h"
 #include "textio/channels/channel_table.h"
 #include "textio/free_form/free_form.h"
+#include "textio/free_form/sample_columns.h"
 
 namespace {
 
@@ -87,5 +89,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return result != obr::ReadResult::end_of_file;
   });
   if (!(later == general)) std::abort();
+  if (count != 5) return 0;
+
+  // The sample lines' read: a line in columns is taken from the unread bytes and converted
+  // to thousandths (or by the general conversion for a negative zero); any other by the reader.
+  reals.assign(count, 0.0);
+  const Outcome columns = read_all(data + 2, size - 2, reals, [&](obr::Channel& channel) {
+    const std::string_view unread = channel.unread_input();
+    if (const size_t length = obr::sample_columns_length(unread); length != 0) {
+      int32_t thousandths[5];
+      if (obr::sample_columns_thousandths(unread.data(), thousandths)) {
+        for (size_t k = 0; k < 5; ++k) reals[k] = thousandths[k] / 1e3;
+      } else if (!obr::read_plain_reals({unread.data(), obr::SAMPLE_COLUMNS_LENGTH}, reals)) {
+        std::abort();  // a line in columns is a line of plain values
+      }
+      channel.take_line(length);
+      return true;
+    }
+    return obr::read_free_form(channel, targets, obr::AtEndOfFile::return_end) ==
+           obr::ReadResult::ok;
+  });
+  if (!(columns == general)) std::abort();
   return 0;
 }

@@ -35,7 +35,8 @@ void reset_store() {
   zero(store.rec_kind);
   zero(store.rec_line1);
   zero(store.rec_line2);
-  zero(store.samples);
+  zero(store.sample_thousandths);
+  zero(store.other_samples);
   zero(store.ship_speed);
   zero(store.ship_heading);
   zero(store.ship_course);

@@ -199,14 +199,21 @@ def main():
             subprocess.run([sys.executable, make_dataset, work, "--records", str(records),
                             "--samples", str(samples), "--seed", str(seed), "--angle-offset",
                             repr(angle), "--mode-offset", str(offset)], check=True)
-            run = subprocess.run([program], cwd=work, capture_output=True)
-            _, raw_name = model_output(work)
-            ok = (run.returncode == 0 and run.stdout == b"" and run.stderr == b""
-                  and compare(work, os.path.join(work, "corrected", raw_name)))
-            if not ok:
-                print("data set %r: program ended %d: %s"
-                      % ((records, samples, seed, angle, offset), run.returncode, run.stderr))
-            passed, failed = passed + ok, failed + (not ok)
+            # As the CPUs decide, which gives no helpers for sets this small, and with helpers.
+            for threads in (None, "3"):
+                environment = dict(os.environ)
+                environment.pop("OBR_THREADS", None)
+                if threads:
+                    environment["OBR_THREADS"] = threads
+                run = subprocess.run([program], cwd=work, capture_output=True, env=environment)
+                _, raw_name = model_output(work)
+                ok = (run.returncode == 0 and run.stdout == b"" and run.stderr == b""
+                      and compare(work, os.path.join(work, "corrected", raw_name)))
+                if not ok:
+                    print("data set %r, OBR_THREADS=%s: program ended %d: %s"
+                          % ((records, samples, seed, angle, offset), threads, run.returncode,
+                             run.stderr))
+                passed, failed = passed + ok, failed + (not ok)
         finally:
             shutil.rmtree(work)
     print("%d passed, %d failed" % (passed, failed))
