@@ -1,7 +1,8 @@
 // The sample line in columns, recognised and converted at fixed positions, against the general
 // reading of the same bytes and against strtod: every value of the columns' range in every
 // field, the line ends, a table of near misses, and lines mutated at random. Whatever the
-// columns reader accepts, the general reader must read to the same values, bit for bit.
+// columns reader accepts, the general reader must read to the same values, bit for bit; the
+// conversion in vector instructions and the one a word at a time must agree.
 #include "textio/free_form/sample_columns.h"
 
 #include <array>
@@ -82,7 +83,13 @@ TEST(SampleColumns, EveryValueInEveryFieldReadsAsStrtodAndTheGeneralReader) {
       ASSERT_EQ(sample_columns_length(unread.view()), 42u) << line;
       int32_t thousandths[5];
       ASSERT_TRUE(sample_columns_thousandths(unread.bytes.data(), thousandths)) << line;
-      for (unsigned k = 0; k < 5; ++k) ASSERT_EQ(thousandths[k], around[k]) << line;
+      int32_t by_words[5];
+      ASSERT_TRUE(sample_columns_detail::sample_columns_thousandths_by_words(unread.bytes.data(),
+                                                                             by_words));
+      for (unsigned k = 0; k < 5; ++k) {
+        ASSERT_EQ(thousandths[k], around[k]) << line;
+        ASSERT_EQ(by_words[k], around[k]) << line;
+      }
       ASSERT_EQ(bits_of(thousandths[place] / 1e3), expected) << text;
       if (t % 89 == 0) {  // the general reader is slower; a sample of the lines is plenty
         Values general{};
@@ -160,6 +167,13 @@ TEST(SampleColumns, MutatedLinesAcceptedOnlyWhenTheGeneralReaderAgrees) {
     Values columns{};
     Values general{};
     ASSERT_TRUE(general_values(line, SAMPLE_COLUMNS_LENGTH, general)) << line;
+    int32_t vector[5];
+    int32_t by_words[5];
+    const bool in_thousandths = sample_columns_thousandths(unread.bytes.data(), vector);
+    ASSERT_EQ(
+        sample_columns_detail::sample_columns_thousandths_by_words(unread.bytes.data(), by_words),
+        in_thousandths);
+    for (size_t k = 0; k < 5; ++k) ASSERT_EQ(vector[k], by_words[k]) << line;
     if (columns_values(unread.bytes.data(), columns)) {
       for (size_t k = 0; k < 5; ++k) ASSERT_EQ(bits_of(columns[k]), bits_of(general[k])) << line;
     } else {

@@ -116,6 +116,18 @@ inline int32_t field_thousandths(const char* p, unsigned k, bool& negative) {
   return negative ? -magnitude : magnitude;
 }
 
+// The conversion a word at a time, where the baseline has no vector instructions, and the
+// tests' reference for the vector conversion.
+inline bool sample_columns_thousandths_by_words(const char* line, int32_t* thousandths) {
+  bool negative_zero = false;
+  for (unsigned k = 0; k < FIELDS; ++k) {
+    bool negative;
+    thousandths[k] = field_thousandths(line, k, negative);
+    negative_zero |= negative && thousandths[k] == 0;
+  }
+  return !negative_zero;
+}
+
 }  // namespace sample_columns_detail
 
 // The bytes of the five values of a line in columns.
@@ -135,13 +147,40 @@ inline size_t sample_columns_length(std::string_view unread) {
 // negative zero ("-0.000"), which thousandths cannot tell from zero.
 inline bool sample_columns_thousandths(const char* line, int32_t* thousandths) {
   using namespace sample_columns_detail;
+#if defined(__SSE2__)
+  // The same arithmetic two fields at a time, in instructions of the x86-64 baseline: the
+  // digits weighted and summed in pairs, then into the integer part and the decimals, then
+  // into thousandths.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i place = _mm_setr_epi16(0, 100, 10, 1, 0, 100, 10, 1);
+  const __m128i ones = _mm_set1_epi16(1);
+  const __m128i scale = _mm_setr_epi16(1000, 1, 1000, 1, 1000, 1, 1000, 1);
+  auto parts = [&](__m128i v) {  // the integer part and the decimals of two fields
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digits = _mm_and_si128(d, _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d));
+    const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), place);
+    const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), place);
+    return _mm_madd_epi16(_mm_packs_epi32(low, high), ones);
+  };
+  const __m128i a = parts(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)));
+  const __m128i b = parts(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16)));
+  const __m128i c = parts(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 32)));
+  int32_t magnitude[8];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(magnitude),
+                   _mm_madd_epi16(_mm_packs_epi32(a, b), scale));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(magnitude + 4),
+                   _mm_madd_epi16(_mm_packs_epi32(c, zero), scale));
+  const uint64_t minus = classify_columns(line).minus;
   bool negative_zero = false;
   for (unsigned k = 0; k < FIELDS; ++k) {
-    bool negative;
-    thousandths[k] = field_thousandths(line, k, negative);
-    negative_zero |= negative && thousandths[k] == 0;
+    const bool negative = ((minus >> (WIDTH * k)) & 0xff) != 0;
+    thousandths[k] = negative ? -magnitude[k] : magnitude[k];
+    negative_zero |= negative && magnitude[k] == 0;
   }
   return !negative_zero;
+#else
+  return sample_columns_thousandths_by_words(line, thousandths);
+#endif
 }
 
 }  // namespace obr
