@@ -14,6 +14,7 @@
 #include "store/record_store.h"
 #include "store/store_memory.h"
 #include "textio/channels/channel_table.h"
+#include "textio/channels/memory_refusal.h"
 #include "textio/channels/open_file.h"
 #include "textio/channels/process_exit.h"
 #include "workers/worker_pool.h"
@@ -54,6 +55,7 @@ constexpr unsigned MAX_HELPERS = 6;
 void run_phases(ChannelTable& table, RecordStore& store) {
   advise_large_pages(store);
   WorkerPool pool(WorkerPool::spare_cores(MAX_HELPERS));
+  const ChannelTable::HelperStop helper_stop(table, [&pool] { pool.stop(); });
   Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);
   Channel& output = table.channel(ChannelTable::OUTPUT_CHANNEL);
 
@@ -80,6 +82,7 @@ void run_phases(ChannelTable& table, RecordStore& store) {
 
 void run(RecordStore& store) {
   ChannelTable table;
+  const MemoryRefusal memory_refusal(table);
   TraceScope scope(table.trace(), "run");
   run_phases(table, store);
   stop_run(table);

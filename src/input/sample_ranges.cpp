@@ -8,11 +8,10 @@
 #include <cstring>
 
 #include "store/record_store.h"
-#include "textio/channels/byte_buffer.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/diagnostics.h"
-#include "textio/free_form/free_form.h"
 #include "textio/channels/line_input.h"
+#include "textio/free_form/free_form.h"
 
 namespace obr {
 
@@ -82,12 +81,12 @@ void SampleRanges::finish() {
 
 // On a helper: the run's bytes again, split into lines as the channel split them.
 void SampleRanges::Convert::operator()(Range& range) const {
-  static thread_local ByteBuffer buffer;
-  buffer.reserve(range.bytes + LINE_SLACK);
-  range.error = read_again(fd, buffer.data(), range.bytes, range.offset);
+  // On the stack: a helper allocates nothing, so no memory refusal can reach it here.
+  char buffer[MAX_SAMPLES * MAX_LINE_READ_AGAIN + LINE_SLACK];
+  range.error = read_again(fd, buffer, range.bytes, range.offset);
   if (range.error != 0) return;
-  std::memset(buffer.data() + range.bytes, 0, LINE_SLACK);
-  const char* p = buffer.data();
+  std::memset(buffer + range.bytes, 0, LINE_SLACK);
+  const char* p = buffer;
   const char* const end = p + range.bytes;
   for (int k = 0; k < range.count; ++k) {
     const char* feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));

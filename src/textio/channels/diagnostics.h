@@ -21,6 +21,7 @@ enum class Diagnostic : int {
   syntax = 59,
   input_conversion = 64,
   too_many_samples = 65,
+  insufficient_memory = 66,
 };
 
 // The message text of a diagnostic, with "%d" for the unit and "%s" for the file.

@@ -1,5 +1,6 @@
 // Buffered reading of an input file as lines: a line feed ends a line, a carriage return
-// directly before it is dropped, a last line without a line feed is a line, and a line that is
+// directly before it is dropped (and kept anywhere else, also as the last byte of a file that
+// lacks its final line feed), a last line without a line feed is a line, and a line that is
 // the single byte 0x1A ends the file. Lines may be of any length; the buffer grows to hold one.
 // At least LINE_SLACK readable bytes follow the end of every line returned, so that scanners
 // may load whole words past it (and ignore what they find there).
@@ -34,7 +35,7 @@ class LineInput {
  private:
   static constexpr size_t INITIAL_CAPACITY = size_t{1} << 18;
 
-  Status take_line(const char* start, size_t length, std::string_view& line);
+  Status take_line(const char* start, size_t length, bool fed, std::string_view& line);
   bool fill(int fd, int& errno_out);
 
   size_t capacity() const { return buffer_.size() - LINE_SLACK; }
