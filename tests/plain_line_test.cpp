@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/channel_file.h"
 #include "textio/free_form/number_conversion.h"
 #include "textio/free_form/plain_value.h"
 
@@ -23,7 +24,7 @@ struct Reading {
 
 // The line followed by the readable slack that every line of an input file has.
 Reading read_reals(const std::string& line, size_t count) {
-  const std::string padded = line + std::string(64, 'z');
+  const std::string padded = testing::with_line_slack(line);
   Reading r{false, std::vector<double>(count, -1.0)};
   r.accepted = read_plain_line(std::string_view(padded.data(), line.size()), count,
                                [&r](size_t k, const PlainValue& v) {
@@ -83,16 +84,16 @@ TEST(PlainLine, ReadsPlainFormsAndRefusesTheRest) {
       {"1 2 3", 3, true},
       {"+5. -.5 .5 5.", 4, true},
       {"12345678 -1234.567", 2, true},
-      {"1 2", 3, false},                           // too few values
-      {"123456789", 1, false},                     // nine digits
-      {"1.2.3", 1, false},                         // two periods
-      {"1 . 3", 3, false},                         // a period alone
-      {"1 -. 3", 3, false},                        // a period after a sign
-      {"1 - 3", 3, false},                         // a sign alone
-      {"1-2", 1, false},                           // a sign inside
-      {"1E5", 1, false},                           // an exponent
-      {"1,2", 1, false},                           // a comma
-      {"1 2 x", 2, true},                          // what follows the read is not looked at
+      {"1 2", 3, false},        // too few values
+      {"123456789", 1, false},  // nine digits
+      {"1.2.3", 1, false},      // two periods
+      {"1 . 3", 3, false},      // a period alone
+      {"1 -. 3", 3, false},     // a period after a sign
+      {"1 - 3", 3, false},      // a sign alone
+      {"1-2", 1, false},        // a sign inside
+      {"1E5", 1, false},        // an exponent
+      {"1,2", 1, false},        // a comma
+      {"1 2 x", 2, true},       // what follows the read is not looked at
       // A value that reaches the 64th byte may go on past it.
       {"                                                            12345", 1, false},
   };
