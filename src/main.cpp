@@ -3,6 +3,7 @@
 #include "driver/run.h"
 #include "store/record_store.h"
 #include "store/store_memory.h"
+#include "textio/channels/standard_descriptors.h"
 
 namespace {
 
@@ -12,5 +13,6 @@ alignas(obr::STORE_ALIGNMENT) obr::RecordStore store;
 }  // namespace
 
 int main() {
+  obr::hold_standard_descriptors();
   obr::run(store);
 }

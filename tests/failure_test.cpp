@@ -181,6 +181,13 @@ TEST(Failure, EachOpenAndReadEndsWithItsDiagnostic) {
          d.write("abcde007.raw", "h\n2 1 1 1 1 1 1 1\n1 1 1 1 1 1 1 1\n1E999 1 1 1 1\n");
        },
        64, "input conversion error, unit 1, file DIR/abcde007.raw", ""},
+      {"carriage return as the last byte of a ship track file without a final line feed",
+       [](const WorkDir& d) {
+         good_data_set(d);
+         d.write("shipcr007.dat", "1 2 3 4 0 0 0\r\n1 2 3 4 0 0 0\r\n1 2 3 4 0 0 45.0\r");
+       },
+       59, "kavel I/O syntax error, unit 1, file DIR/shipcr007.dat", "",
+       [](const WorkDir& d) { EXPECT_EQ(d.read(OUTPUT_FILE), HEADER_LINE); }},
       {"ship value quoted",
        [](const WorkDir& d) {
          good_data_set(d);

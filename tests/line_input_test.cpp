@@ -1,6 +1,6 @@
-// The input line model: line feeds end lines, a carriage return before one is dropped, the
-// last line may lack its line feed, a line of the byte 0x1A ends the file, and lines have
-// no length limit.
+// The input line model: line feeds end lines, a carriage return directly before one is dropped
+// (and kept anywhere else), the last line may lack its line feed, a line of the byte 0x1A
+// ends the file, and lines have no length limit.
 #include "textio/channels/line_input.h"
 
 #include <fcntl.h>
@@ -36,6 +36,9 @@ TEST(LineInput, SplitsByTheLineModel) {
   EXPECT_EQ(lines_of("a\r\nb\r\n"), (L{"a", "b"}));
   EXPECT_EQ(lines_of("a\nb"), (L{"a", "b"}));
   EXPECT_EQ(lines_of("a\r\rb\r\n"), (L{"a\r\rb"}));  // a carriage return elsewhere is kept
+  EXPECT_EQ(lines_of("a\r\nb\r"), (L{"a", "b\r"}));  // also at the end of a file without LF
+  EXPECT_EQ(lines_of("\r"), (L{"\r"}));
+  EXPECT_EQ(lines_of("a\n\x1a\r"), (L{"a", "\x1a\r"}));  // so that is no end-of-file line
   EXPECT_EQ(lines_of("\n\n"), (L{"", ""}));
   EXPECT_EQ(lines_of(""), L{});
   EXPECT_EQ(lines_of("a\n\x1a\nb\n"), L{"a"});

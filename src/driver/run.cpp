@@ -19,6 +19,7 @@
 #include "store/record_store.h"
 #include "store/store_memory.h"
 #include "textio/channels/channel_table.h"
+#include "textio/channels/memory_refusal.h"
 #include "textio/channels/open_file.h"
 #include "textio/channels/process_exit.h"
 #include "workers/worker_pool.h"
@@ -69,6 +70,7 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   const FileNames names = compose_file_names(control);
   open_channel(input, names.raw_file_name);
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
+  const ChannelTable::HelperStop helper_stop(table, [&pool] { pool.stop(); });
   load_raw_record_file(input, store, pool);
   input.close();
   open_output_file(output, names.output_file_name, store);
@@ -90,6 +92,7 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
 void run(RecordStore& store) {
   const ThreadCount threads = choose_thread_count();
   ChannelTable table;
+  const MemoryRefusal memory_refusal(table);
   TraceScope scope(table.trace(), "run");
   run_phases(table, store, threads);
   stop_run(table);

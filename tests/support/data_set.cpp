@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 namespace obr::testing {
 
@@ -54,6 +56,19 @@ void write_data_set(const WorkDir& dir, const std::vector<RawRecord>& records,
   dir.write("abcde007.raw", raw_file_text(HEADER_TEXT, records));
   dir.write("shipcr007.dat", ship_file_text(ship));
   dir.make_directory("corrected");
+}
+
+void write_generated_data_set(const WorkDir& dir, int records) {
+  const std::string command = std::string("'") + OBR_SOURCE_DIR + "/bench/make_dataset' '" +
+                              dir.path() + "' --records " + std::to_string(records);
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("make_dataset failed");
+}
+
+void copy_generated_data_set(const WorkDir& from, const WorkDir& to) {
+  for (const char* name : {"obr.inp", GENERATED_RAW_FILE, GENERATED_SHIP_FILE}) {
+    to.write(name, from.read(name));
+  }
+  to.make_directory("corrected");
 }
 
 std::vector<std::string> crlf_lines(const std::string& text) {

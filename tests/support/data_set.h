@@ -44,6 +44,15 @@ void write_data_set(const WorkDir& dir, const std::vector<RawRecord>& records,
                     int mode_offset = 0);
 inline constexpr char OUTPUT_FILE[] = "corrected/abcde007.raw";
 
+// A data set as bench/make_dataset makes it (5000 records of 110 samples at full size), in
+// `dir`: obr.inp, stnab042.raw, shipcr042.dat and corrected/.
+void write_generated_data_set(const WorkDir& dir, int records = 5000);
+inline constexpr char GENERATED_RAW_FILE[] = "stnab042.raw";
+inline constexpr char GENERATED_SHIP_FILE[] = "shipcr042.dat";
+inline constexpr char GENERATED_OUTPUT_FILE[] = "corrected/stnab042.raw";
+// Writes the inputs of the generated data set in `from` into `to`, with an empty corrected/.
+void copy_generated_data_set(const WorkDir& from, const WorkDir& to);
+
 // A record of the corrected file: its id and the azimuth columns 7-9 of header line 1.
 struct OutputRecord {
   int id;

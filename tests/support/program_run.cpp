@@ -2,6 +2,7 @@
 #include "support/program_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -70,8 +71,23 @@ std::string program_path() {
   return path != nullptr ? std::string(path) : std::string("build/obr");
 }
 
+namespace {
+
+void set_limit(int resource, long long value) {
+  if (value <= 0) return;
+  struct rlimit limit = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+  ::setrlimit(resource, &limit);
+}
+
+}  // namespace
+
 RunResult run_in(const std::string& directory, const std::vector<std::string>& command,
                  int open_file_limit) {
+  return run_in(directory, command, ChildSetup{.open_file_limit = open_file_limit});
+}
+
+RunResult run_in(const std::string& directory, const std::vector<std::string>& command,
+                 const ChildSetup& setup) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -89,11 +105,15 @@ RunResult run_in(const std::string& directory, const std::vector<std::string>& c
     // The child gets only the three standard streams, as a user's shell gives it.
     ::close_range(3, ~0U, 0);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    if (open_file_limit > 0) {
-      struct rlimit limit = {static_cast<rlim_t>(open_file_limit),
-                             static_cast<rlim_t>(open_file_limit)};
-      ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
+    set_limit(RLIMIT_NOFILE, setup.open_file_limit);
+    set_limit(RLIMIT_AS, setup.address_space_limit);
+    set_limit(RLIMIT_FSIZE, setup.file_size_limit);
+    // Ignored, the signal lets the write that passes the limit fail instead of ending the
+    // process; the disposition stays so across exec.
+    if (setup.file_size_limit > 0) ::signal(SIGXFSZ, SIG_IGN);
+    for (int fd : setup.closed_standard) ::close(fd);
+    // A pending alarm survives exec and ends a program that hangs.
+    if (setup.timeout_seconds > 0) ::alarm(setup.timeout_seconds);
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);

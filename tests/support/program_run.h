@@ -34,10 +34,21 @@ struct RunResult {
 // The program under test: OBR_PROGRAM from the environment, set by CTest to build/obr.
 std::string program_path();
 
+// What the child's environment lacks or limits, as a batch scheduler or a shell may set it.
+struct ChildSetup {
+  int open_file_limit = 0;             // RLIMIT_NOFILE, when > 0
+  long long address_space_limit = 0;   // RLIMIT_AS in bytes, when > 0
+  long long file_size_limit = 0;       // RLIMIT_FSIZE in bytes, when > 0, with SIGXFSZ ignored
+  std::vector<int> closed_standard{};  // of descriptors 0, 1 and 2, those closed at the start
+  unsigned timeout_seconds = 0;        // when > 0, the child is killed after this long
+};
+
 // Runs argv[0] (with its arguments) in `directory`. `prefix` is put before the program, for
 // instance {"strace", "-e", "inject=..."}; `open_file_limit` > 0 sets RLIMIT_NOFILE first.
 RunResult run_in(const std::string& directory, const std::vector<std::string>& command,
                  int open_file_limit = 0);
+RunResult run_in(const std::string& directory, const std::vector<std::string>& command,
+                 const ChildSetup& setup);
 
 // Runs the program under test in `directory`.
 RunResult run_program(const std::string& directory);

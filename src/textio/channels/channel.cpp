@@ -21,6 +21,11 @@ void Channel::attach(int fd, Access access, std::string path) {
   output_.reset();
 }
 
+void Channel::name_for_diagnostic(std::string path) {
+  path_ = std::move(path);
+  table_.note_opening(*this);
+}
+
 void Channel::fail_read(int error) {
   fail_run(*this, Diagnostic::read_error, error);
 }
@@ -36,6 +41,7 @@ void Channel::start_output() {
     if (errno == EINVAL) break;
     fail_run(*this, Diagnostic::write_error, errno);
   }
+  output_.start();
   started_output_ = true;
 }
 
@@ -45,11 +51,22 @@ void Channel::make_room(size_t length) {
   output_.grow_for(length);
 }
 
+bool Channel::write_buffered(int& error) {
+  if (output_.empty() || output_.flush(fd_, error)) return true;
+  // A write that failed part-way may have left part of a line: the file is cut back to the end
+  // of the last whole line. A file that cannot be cut (a device) is left as it is, and a cut
+  // that fails changes nothing of the failure, which is the write's.
+  if (output_.whole_lines_end() < output_.bytes_written()) {
+    const off_t end = static_cast<off_t>(output_.whole_lines_end());
+    while (::ftruncate(fd_, end) != 0 && errno == EINTR) {
+    }
+  }
+  return false;
+}
+
 void Channel::flush() {
   int error = 0;
-  if (!output_.empty() && !output_.flush(fd_, error)) {
-    fail_run(*this, Diagnostic::write_error, error);
-  }
+  if (!write_buffered(error)) fail_run(*this, Diagnostic::write_error, error);
 }
 
 void Channel::close() {
@@ -70,7 +87,7 @@ void Channel::close() {
 void Channel::close_quietly(bool keep_pending) {
   if (access_ == Access::closed) return;
   int error = 0;
-  if (keep_pending && !output_.empty()) output_.flush(fd_, error);
+  if (keep_pending) write_buffered(error);
   output_.discard();
   ::close(fd_);
   fd_ = -1;

@@ -32,8 +32,8 @@ class Channel {
 
   // Attaches an opened descriptor; the open itself is open_channel's (open_file.h).
   void attach(int fd, Access access, std::string path);
-  // Names the file of a failed open, for the diagnostic that follows.
-  void name_for_diagnostic(std::string path) { path_ = std::move(path); }
+  // Names the file being opened, for a diagnostic of the open.
+  void name_for_diagnostic(std::string path);
 
   // Input: the next line by the line model; false at the end of the file.
   bool next_line(std::string_view& line) {
@@ -92,6 +92,8 @@ class Channel {
 
  private:
   [[noreturn]] void fail_read(int error);
+  // Writes every buffered line; false with the reason when a write fails.
+  bool write_buffered(int& error);
   void make_room(size_t length);
   void start_output();
 

@@ -13,4 +13,12 @@ void ChannelTable::close_all_quietly(bool keep_pending_output) {
   }
 }
 
+Channel& ChannelTable::channel_in_use() {
+  Channel& input = channel(INPUT_CHANNEL);
+  Channel& output = channel(OUTPUT_CHANNEL);
+  if (input.is_open()) return input;
+  if (output.is_open()) return output;
+  return opening_ != nullptr ? *opening_ : input;
+}
+
 }  // namespace obr

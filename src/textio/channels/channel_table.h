@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "textio/channels/channel.h"
@@ -27,9 +28,36 @@ class ChannelTable {
   // `keep_pending_output` is set.
   void close_all_quietly(bool keep_pending_output);
 
+  // The channel that the run works on now, for a failure that no channel operation reports
+  // (memory refused): the input channel while it is open, else the output channel while it
+  // is, else the channel last being opened.
+  Channel& channel_in_use();
+  void note_opening(Channel& channel) { opening_ = &channel; }
+
+  // Threads besides the run's own that may use the channels' descriptors: a failure calls
+  // `stop`, which returns once none of them is at work any more, before it closes a channel
+  // or ends the process. The stop stays registered for the registration's lifetime.
+  class HelperStop {
+   public:
+    HelperStop(ChannelTable& table, std::function<void()> stop) : table_(table) {
+      table_.stop_helpers_ = std::move(stop);
+    }
+    ~HelperStop() { table_.stop_helpers_ = nullptr; }
+    HelperStop(const HelperStop&) = delete;
+    HelperStop& operator=(const HelperStop&) = delete;
+
+   private:
+    ChannelTable& table_;
+  };
+  void stop_helpers() {
+    if (stop_helpers_) stop_helpers_();
+  }
+
  private:
   std::array<std::unique_ptr<Channel>, 3> channels_;
   OperationTrace trace_;
+  Channel* opening_ = nullptr;
+  std::function<void()> stop_helpers_;
 };
 
 }  // namespace obr

@@ -73,6 +73,8 @@ std::string_view message_text(Diagnostic number) {
       return "input conversion error, unit %d, file %s";
     case Diagnostic::too_many_samples:
       return "too many samples in record, unit %d, file %s";
+    case Diagnostic::insufficient_memory:
+      return "insufficient memory, unit %d, file %s";
   }
   return "unknown failure, unit %d, file %s";
 }
@@ -87,6 +89,8 @@ std::string diagnostic_line(Diagnostic number, std::string_view message, int uni
 
 [[noreturn]] void end_with(Channel& channel, Diagnostic number, const std::string& lines) {
   ChannelTable& table = channel.table();
+  // No descriptor is closed, and the process does not end, while a helper may still use it.
+  table.stop_helpers();
   write_to_standard_error(lines + table.trace().listing());
   // After a failed write the pending lines cannot be written either; after any other failure
   // they are written, so the output file keeps every line produced before it.

@@ -21,6 +21,7 @@ enum class Diagnostic : int {
   syntax = 59,
   input_conversion = 64,
   too_many_samples = 65,
+  insufficient_memory = 66,
 };
 
 // Ends the run with the diagnostic for the file open on the channel. When os_error is not 0,

@@ -25,8 +25,11 @@ void LineInput::keep_blocks(BlockKeeper* keeper) {
   if (keeper != nullptr) current().reserve(KEPT_BLOCK_CAPACITY + LINE_SLACK);
 }
 
-LineInput::Status LineInput::take_line(const char* start, size_t length, std::string_view& line) {
-  if (length > 0 && start[length - 1] == '\r') --length;
+LineInput::Status LineInput::take_line(const char* start, size_t length, bool fed,
+                                       std::string_view& line) {
+  // A carriage return belongs to the line end only directly before a line feed: at the end of
+  // a last line without one it is an ordinary character.
+  if (fed && length > 0 && start[length - 1] == '\r') --length;
   if (length == 1 && start[0] == '\x1a') {
     stopped_ = true;
     return Status::end_of_file;
@@ -87,12 +90,12 @@ LineInput::Status LineInput::next_line(int fd, std::string_view& line, int& errn
     if (feed != nullptr) {
       size_t length = static_cast<size_t>(static_cast<const char*>(feed) - start);
       begin_ += length + 1;
-      return take_line(start, length, line);
+      return take_line(start, length, true, line);
     }
     if (at_end_) {
       if (unread == 0) return Status::end_of_file;
       begin_ = end_;
-      return take_line(start, unread, line);
+      return take_line(start, unread, false, line);
     }
     searched = unread;
     if (!fill(fd, errno_out)) return Status::error;

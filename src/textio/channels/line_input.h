@@ -1,5 +1,6 @@
 // Buffered reading of an input file as lines: a line feed ends a line, a carriage return
-// directly before it is dropped, a last line without a line feed is a line, and a line that is
+// directly before it is dropped (and kept anywhere else, also as the last byte of a file that
+// lacks its final line feed), a last line without a line feed is a line, and a line that is
 // the single byte 0x1A ends the file. Lines may be of any length; the buffer grows to hold one.
 // At least LINE_SLACK readable bytes follow the end of every line returned, so that scanners
 // may load whole words past it (and ignore what they find there).
@@ -56,7 +57,7 @@ class LineInput {
   // hand-overs.
   static constexpr size_t KEPT_BLOCK_CAPACITY = size_t{1} << 20;
 
-  Status take_line(const char* start, size_t length, std::string_view& line);
+  Status take_line(const char* start, size_t length, bool fed, std::string_view& line);
   bool fill(int fd, int& errno_out);
   void move_unread();
 

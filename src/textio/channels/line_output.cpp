@@ -9,8 +9,13 @@
 namespace obr {
 
 void LineOutput::reset() {
-  buffer_.reserve(CAPACITY);
   used_ = 0;
+  written_ = 0;
+  whole_lines_end_ = 0;
+}
+
+void LineOutput::start() {
+  buffer_.reserve(CAPACITY);
 }
 
 void LineOutput::grow_for(size_t length) {
@@ -27,10 +32,19 @@ bool LineOutput::flush(int fd, int& errno_out) {
     }
     if (put < 0 && errno == EINTR) continue;
     errno_out = (put < 0) ? errno : EIO;
+    const void* last_feed = ::memrchr(buffer_.data(), '\n', done);
+    if (last_feed != nullptr) {
+      whole_lines_end_ =
+          written_ + static_cast<size_t>(static_cast<const char*>(last_feed) - buffer_.data()) + 1;
+    }
+    written_ += done;
     std::memmove(buffer_.data(), buffer_.data() + done, used_ - done);
     used_ -= done;
     return false;
   }
+  // The buffer holds whole lines only.
+  written_ += used_;
+  whole_lines_end_ = written_;
   used_ = 0;
   return true;
 }

@@ -16,6 +16,8 @@ namespace obr {
 
 namespace {
 
+constexpr int COMMON_FLAGS = O_CLOEXEC | O_NOCTTY;
+
 int open_retrying(const std::string& name, int flags) {
   for (;;) {
     int fd = ::open(name.c_str(), flags, 0666);
@@ -30,6 +32,51 @@ bool is_access_refusal(int error) {
 [[noreturn]] void fail_open(Channel& channel, int error) {
   OpenFailure failure = classify_open_error(error);
   fail_run(channel, failure.number, failure.describe ? error : 0);
+}
+
+// A FIFO ends for its reader when the last writer closes it, so an input FIFO is opened for
+// reading only: a read-write open would hold a write end of its own, and the end would never
+// come. Opened so, it waits for its first writer, as a FIFO does.
+bool names_fifo(const std::string& name) {
+  struct stat status;
+  return ::stat(name.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+bool is_seekable(int fd) {
+  return ::lseek(fd, 0, SEEK_CUR) >= 0 || errno != ESPIPE;
+}
+
+// The same for an input that turns out not to be seekable only once it is open (a FIFO put in
+// place after the look, a terminal): it is opened again for reading only, and the read-write
+// descriptor closed after that, so that what a writer has already put in it stays.
+int reopen_for_reading(Channel& channel, const std::string& name, int read_write_fd) {
+  const int fd = open_retrying(name, O_RDONLY | COMMON_FLAGS);
+  const int error = errno;
+  ::close(read_write_fd);
+  if (fd < 0) fail_open(channel, error);
+  return fd;
+}
+
+int open_for_reading(Channel& channel, const std::string& name) {
+  const int fd = open_retrying(name, O_RDONLY | COMMON_FLAGS);
+  if (fd < 0) fail_open(channel, errno);
+  return fd;
+}
+
+// Read-write access, created when missing; read-only when read-write is refused.
+int open_by_the_rules(Channel& channel, const std::string& name, Access& access) {
+  access = Access::read_write;
+  int fd = open_retrying(name, O_RDWR | O_CREAT | COMMON_FLAGS);
+  if (fd < 0 && is_access_refusal(errno)) {
+    const int refusal = errno;
+    access = Access::read_only;
+    fd = open_retrying(name, O_RDONLY | COMMON_FLAGS);
+    // A file that could not be created is not there to read: the refusal is the reason.
+    if (fd < 0) fail_open(channel, errno == ENOENT ? refusal : errno);
+  } else if (fd < 0) {
+    fail_open(channel, errno);
+  }
+  return fd;
 }
 
 }  // namespace
@@ -76,17 +123,14 @@ void open_channel(Channel& channel, std::string_view composed_name) {
     fail_run(channel, Diagnostic::file_name);
   }
   const std::string c_name(name);
-  const int common = O_CLOEXEC | O_NOCTTY;
-  Access access = Access::read_write;
-  int fd = open_retrying(c_name, O_RDWR | O_CREAT | common);
-  if (fd < 0 && is_access_refusal(errno)) {
-    const int refusal = errno;
+  // Channel 1 serves the input files, which the run never writes.
+  const bool input = channel.number() == ChannelTable::INPUT_CHANNEL;
+  Access access = Access::read_only;
+  int fd = input && names_fifo(c_name) ? open_for_reading(channel, c_name)
+                                       : open_by_the_rules(channel, c_name, access);
+  if (input && access == Access::read_write && !is_seekable(fd)) {
+    fd = reopen_for_reading(channel, c_name, fd);
     access = Access::read_only;
-    fd = open_retrying(c_name, O_RDONLY | common);
-    // A file that could not be created is not there to read: the refusal is the reason.
-    if (fd < 0) fail_open(channel, errno == ENOENT ? refusal : errno);
-  } else if (fd < 0) {
-    fail_open(channel, errno);
   }
   struct stat status;
   if (::fstat(fd, &status) != 0) {

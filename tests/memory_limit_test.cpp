@@ -1,0 +1,95 @@
+// Runs under a limit of the address space (ulimit -v), as batch schedulers set one: whatever
+// the limit, a full-size run either works and writes the right output, or ends with the
+// memory diagnostic and keeps the whole lines written before it; it never aborts. A raw
+// record file that is one line without end (/dev/zero) ends with the diagnostic too.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/data_set.h"
+#include "support/program_run.h"
+
+namespace obr::testing {
+namespace {
+
+// A sanitizer build reserves terabytes of address space for its shadow memory, and its
+// allocator reports a refusal itself: no address-space limit can be tried on it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZER_BUILD = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SANITIZER_BUILD = true;
+#else
+constexpr bool SANITIZER_BUILD = false;
+#endif
+#else
+constexpr bool SANITIZER_BUILD = false;
+#endif
+
+constexpr long long MB = 1 << 20;
+
+std::string memory_diagnostic(const std::string& file) {
+  return "kestro: severe (66): insufficient memory, " + file + "\n";
+}
+
+TEST(MemoryLimit, FullSizeRunWorksOrEndsWithTheMemoryDiagnostic) {
+  if (SANITIZER_BUILD) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
+  const std::string program = std::filesystem::absolute(program_path()).string();
+  WorkDir reference;
+  write_generated_data_set(reference);
+  ASSERT_EQ(run_program(reference.path()).exit_status, 0);
+  const std::string full = reference.read(GENERATED_OUTPUT_FILE);
+
+  int worked = 0;
+  int refused = 0;
+  // Around the smallest limit that the README gives for a full-size run.
+  for (long long limit : {34 * MB, 36 * MB, 37 * MB, 38 * MB, 40 * MB, 44 * MB, 48 * MB}) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(limit / 1024));
+    WorkDir dir;
+    copy_generated_data_set(reference, dir);
+    const RunResult result =
+        run_in(dir.path(), {program}, ChildSetup{.address_space_limit = limit});
+    if (result.exit_status == 0) {
+      ++worked;
+      EXPECT_TRUE(dir.read(GENERATED_OUTPUT_FILE) == full);
+      EXPECT_EQ(result.standard_error, "");
+      continue;
+    }
+    ++refused;
+    ASSERT_EQ(result.exit_status, 66) << result.standard_error;
+    EXPECT_EQ(result.standard_error.find("kestro: severe (66): insufficient memory, unit "), 0u)
+        << result.standard_error;
+    EXPECT_NE(result.standard_error.find("\nkestro: call stack, innermost first:\n"),
+              std::string::npos);
+    if (dir.exists(GENERATED_OUTPUT_FILE)) {
+      const std::string written = dir.read(GENERATED_OUTPUT_FILE);
+      EXPECT_TRUE(full.compare(0, written.size(), written) == 0);
+      EXPECT_TRUE(written.empty() || written.ends_with("\r\n"));
+    }
+  }
+  // Both outcomes were met, so both were checked.
+  EXPECT_GT(worked, 0);
+  EXPECT_GT(refused, 0);
+}
+
+TEST(MemoryLimit, EndlessLineEndsWithTheMemoryDiagnostic) {
+  if (SANITIZER_BUILD) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
+  WorkDir dir;
+  write_data_set(dir, {}, {});
+  ASSERT_EQ(::unlink(dir.file("abcde007.raw").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.file("abcde007.raw").c_str()), 0);
+  const RunResult result =
+      run_in(dir.path(), {std::filesystem::absolute(program_path()).string()},
+             ChildSetup{.address_space_limit = 64 * MB, .timeout_seconds = 60});
+  EXPECT_EQ(result.exit_status, 66) << result.standard_error;
+  EXPECT_EQ(
+      result.standard_error.find(memory_diagnostic("unit 1, file " + dir.file("abcde007.raw"))), 0u)
+      << result.standard_error;
+  EXPECT_NE(result.standard_error.find("    load_raw_record_file"), std::string::npos);
+  EXPECT_FALSE(dir.exists(OUTPUT_FILE));
+}
+
+}  // namespace
+}  // namespace obr::testing
