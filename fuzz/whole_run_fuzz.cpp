@@ -36,7 +36,7 @@ void reset_store() {
   zero(store.rec_line1);
   zero(store.rec_line2);
   zero(store.sample_thousandths);
-  zero(store.other_samples);
+  store.other_values.clear();
   zero(store.ship_speed);
   zero(store.ship_heading);
   zero(store.ship_course);

@@ -45,7 +45,7 @@ TEST(MemoryLimit, FullSizeRunWorksOrEndsWithTheMemoryDiagnostic) {
   int worked = 0;
   int refused = 0;
   // Around the smallest limit that the README gives for a full-size run.
-  for (long long limit : {34 * MB, 36 * MB, 37 * MB, 38 * MB, 40 * MB, 44 * MB, 48 * MB}) {
+  for (long long limit : {22 * MB, 24 * MB, 26 * MB, 28 * MB, 30 * MB, 34 * MB, 40 * MB}) {
     SCOPED_TRACE("ulimit -v " + std::to_string(limit / 1024));
     WorkDir dir;
     copy_generated_data_set(reference, dir);

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 namespace obr {
 
@@ -19,19 +21,22 @@ struct RecordStore {
   using Sample = std::array<double, 5>;
   // The same line in thousandths: nearly every value read is a whole number of thousandths,
   // and then the value is exactly the double of that number divided by 1000. Any other value
-  // is marked and kept as a double in other_samples, whose pages are otherwise never touched,
-  // so the store takes half the memory (and the page clearing) that doubles would.
+  // is marked: a negative zero by its own mark, the others by their place in other_values, so
+  // the store takes half the memory (and the page clearing) that doubles would.
   using SampleThousandths = std::array<int32_t, 5>;
-  static constexpr int32_t NOT_THOUSANDTHS = INT32_MIN;
-  static constexpr int32_t NEGATIVE_ZERO = INT32_MIN + 1;
-  // The largest magnitude kept in thousandths.
+  static constexpr int32_t OTHER_VALUE = INT32_MIN;  // the first of a mark for each other value
+  static constexpr int32_t MOST_OTHER_VALUES = MAX_RECORDS * MAX_SAMPLES * 5;
+  static constexpr int32_t NEGATIVE_ZERO = OTHER_VALUE + MOST_OTHER_VALUES;
+  // The largest magnitude kept in thousandths; all of them lie above the marks.
   static constexpr double THOUSANDTHS_RANGE = 2e6;
+  static_assert(-THOUSANDTHS_RANGE * 1e3 > NEGATIVE_ZERO);
 
   std::array<int32_t, MAX_RECORDS + 1> rec_kind;
   std::array<std::array<int32_t, 7>, MAX_RECORDS + 1> rec_line1;  // values 2 to 8 of line 1
   std::array<std::array<int32_t, 8>, MAX_RECORDS + 1> rec_line2;  // value 5 is sample_count
   std::array<std::array<SampleThousandths, MAX_SAMPLES + 1>, MAX_RECORDS + 1> sample_thousandths;
-  std::array<std::array<Sample, MAX_SAMPLES + 1>, MAX_RECORDS + 1> other_samples;
+  // Set only by the loading thread, which converts every line that has such a value itself.
+  std::vector<double> other_values;
   std::array<double, MAX_RECORDS + 1> ship_speed;
   std::array<double, MAX_RECORDS + 1> ship_heading;
   std::array<double, MAX_RECORDS + 1> ship_course;
@@ -49,7 +54,7 @@ struct RecordStore {
     const int32_t t = sample_thousandths[r][j][k];
     if (t > NEGATIVE_ZERO) [[likely]]
       return t / 1e3;
-    return t == NEGATIVE_ZERO ? -0.0 : other_samples[r][j][k];
+    return t == NEGATIVE_ZERO ? -0.0 : other_values[static_cast<size_t>(t - OTHER_VALUE)];
   }
   Sample sample_values(int r, int j) const {
     return {sample(r, j, 0), sample(r, j, 1), sample(r, j, 2), sample(r, j, 3), sample(r, j, 4)};
@@ -63,8 +68,10 @@ struct RecordStore {
         return;
       }
     }
-    other_samples[r][j][k] = value;
-    sample_thousandths[r][j][k] = NOT_THOUSANDTHS;
+    // Each value of a run is set once, so the marks never run out.
+    if (other_values.size() == MOST_OTHER_VALUES) std::abort();
+    sample_thousandths[r][j][k] = OTHER_VALUE + static_cast<int32_t>(other_values.size());
+    other_values.push_back(value);
   }
   void set_sample_values(int r, int j, const Sample& values) {
     for (int k = 0; k < 5; ++k) set_sample(r, j, k, values[k]);
