@@ -85,6 +85,19 @@ TEST(ThreadCount, BadSettingIsRefusedBeforeAnythingIsOpened) {
   }
 }
 
+// The thread sanitizer's runtime starts a thread of its own once the program starts one.
+#if defined(__SANITIZE_THREAD__)
+constexpr int RUNTIME_THREADS = 1;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int RUNTIME_THREADS = 1;
+#else
+constexpr int RUNTIME_THREADS = 0;
+#endif
+#else
+constexpr int RUNTIME_THREADS = 0;
+#endif
+
 bool have_command(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -126,11 +139,11 @@ TEST(ThreadCount, WholeRunsStartHelpersByTheCpusTheyMayUse) {
   }
   const std::string one = std::to_string(allowed[0]);
   EXPECT_EQ(threads_started(one, "OBR_THREADS_UNSET=1"), 0);  // pinned to one CPU: no helper
-  EXPECT_EQ(threads_started(one, "OBR_THREADS=3"), 2);        // unless asked for
+  EXPECT_EQ(threads_started(one, "OBR_THREADS=3"), 2 + RUNTIME_THREADS);  // unless asked for
   if (allowed.size() >= 3) {
     const std::string three =
         one + "," + std::to_string(allowed[1]) + "," + std::to_string(allowed[2]);
-    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1"), 2);
+    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1"), 2 + RUNTIME_THREADS);
     EXPECT_EQ(threads_started(three, "OBR_THREADS=1"), 0);
   }
 }
