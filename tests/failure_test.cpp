@@ -297,7 +297,7 @@ TEST(Failure, InjectedSystemCallFailures) {
         "env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-o", "/dev/null", "-P", path, "-e",
         inject};
   };
-  // With helper threads converting the sample lines, which -f follows too.
+  // With helper threads, which -f follows too.
   auto strace_threads = [](const std::string& path, const std::string& inject) {
     return std::vector<std::string>{"env",
                                     "ASAN_OPTIONS=detect_leaks=0",
@@ -312,7 +312,7 @@ TEST(Failure, InjectedSystemCallFailures) {
                                     inject};
   };
   const Case cases[] = {
-      {"read error while helpers convert sample lines", large_data_set, 39,
+      {"read error in a run with helpers", large_data_set, 39,
        "error during read, unit 1, file DIR/abcde007.raw", "Input/output error",
        [](const WorkDir& d) { EXPECT_FALSE(d.exists(OUTPUT_FILE)); },
        strace_threads("abcde007.raw", "inject=read:error=EIO:when=2")},

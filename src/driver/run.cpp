@@ -71,7 +71,7 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   open_channel(input, names.raw_file_name);
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
   const ChannelTable::HelperStop helper_stop(table, [&pool] { pool.stop(); });
-  load_raw_record_file(input, store, pool);
+  load_raw_record_file(input, store);
   input.close();
   open_output_file(output, names.output_file_name, store);
   open_channel(input, names.ship_file_name);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "formats/file_layouts.h"
-#include "input/sample_lines.h"
+#include "input/sample_line.h"
 #include "store/record_store.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
@@ -26,7 +26,7 @@ namespace {
 }
 
 // Reads record r; false when the file ended inside it.
-bool load_record(Channel& channel, RecordStore& store, int r, SampleLines& samples) {
+bool load_record(Channel& channel, RecordStore& store, int r) {
   std::array<int32_t, 7>& line1 = store.rec_line1[r];
   const FreeFormTarget first[] = {
       FreeFormTarget::of(store.rec_kind[r]), FreeFormTarget::of(line1[0]),
@@ -46,27 +46,24 @@ bool load_record(Channel& channel, RecordStore& store, int r, SampleLines& sampl
 
   const int32_t count = store.sample_count(r);
   if (count > MAX_SAMPLES) fail_too_many_samples(channel, r, count);
-  samples.begin_record(r, count);
   for (int j = 1; j <= count; ++j) {
-    if (!samples.read(r, j)) return false;
+    if (!read_sample_line(channel, store, r, j)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-void load_raw_record_file(Channel& channel, RecordStore& store, WorkerPool& pool) {
+void load_raw_record_file(Channel& channel, RecordStore& store) {
   TraceScope scope(channel.table().trace(), "load_raw_record_file");
-  SampleLines samples(channel, store, pool);
   const std::span<char> header(store.header_text);
   read_fixed_line(channel, FILE_HEADER_LAYOUT, std::span<const std::span<char>>(&header, 1));
   int loaded = 0;
   for (int r = 1; r <= MAX_RECORDS; ++r) {
     scope.note("record", r);
-    if (!load_record(channel, store, r, samples)) break;
+    if (!load_record(channel, store, r)) break;
     loaded = r;
   }
-  samples.finish();
   store.record_count = loaded;
 }
 

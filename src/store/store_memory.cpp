@@ -17,15 +17,4 @@ void advise_large_pages(RecordStore& store) {
   (void)::madvise(&store, length, MADV_HUGEPAGE);
 }
 
-void fault_in(void* begin, void* end) {
-  constexpr uintptr_t PAGE = 4096;
-  uintptr_t at = reinterpret_cast<uintptr_t>(begin);
-  const uintptr_t stop = reinterpret_cast<uintptr_t>(end);
-  while (at < stop) {
-    // The range is still zero and no other thread uses it yet.
-    *reinterpret_cast<volatile char*>(at) = 0;
-    at = (at + PAGE) & ~(PAGE - 1);
-  }
-}
-
 }  // namespace obr

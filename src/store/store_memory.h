@@ -14,10 +14,4 @@ inline constexpr size_t STORE_ALIGNMENT = size_t{1} << 21;
 
 void advise_large_pages(RecordStore& store);
 
-// Faults in every page of the store that [begin, end) touches, by writing the zero that each
-// such page holds at a byte of the range, so that the thread that calls this takes the faults
-// (and the clearing of the pages) rather than the helpers that fill the range later: helpers
-// that fault the same fresh page at once wait for each other.
-void fault_in(void* begin, void* end);
-
 }  // namespace obr

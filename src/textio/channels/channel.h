@@ -49,8 +49,6 @@ class Channel {
 
   // Input: the descriptor, for asking the system about the file.
   int descriptor() const { return fd_; }
-  // Input: lines kept valid for a keeper, as LineInput::keep_blocks says.
-  void keep_blocks(LineInput::BlockKeeper* keeper) { input_.keep_blocks(keeper); }
   // Input: the bytes after the last line taken, so that a reader may recognise a line of a
   // form it knows there and take it with take_line without splitting it off first. The
   // `length` bytes taken must be one whole line with its line feed.

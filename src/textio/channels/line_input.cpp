@@ -1,6 +1,5 @@
 // Line splitting over a large read buffer: memchr finds each line feed, and bytes are moved
-// only when a line crosses the end of the buffer: within the buffer when no keeper holds its
-// lines, and into the other buffer when one does.
+// only when a line crosses the end of the buffer.
 #include "textio/channels/line_input.h"
 
 #include <unistd.h>
@@ -11,18 +10,11 @@
 namespace obr {
 
 void LineInput::reset() {
-  current_ = 0;
-  current().reserve(INITIAL_CAPACITY + LINE_SLACK);
-  keeper_ = nullptr;
+  buffer_.reserve(INITIAL_CAPACITY + LINE_SLACK);
   begin_ = 0;
   end_ = 0;
   at_end_ = false;
   stopped_ = false;
-}
-
-void LineInput::keep_blocks(BlockKeeper* keeper) {
-  keeper_ = keeper;
-  if (keeper != nullptr) current().reserve(KEPT_BLOCK_CAPACITY + LINE_SLACK);
 }
 
 LineInput::Status LineInput::take_line(const char* start, size_t length, bool fed,
@@ -38,35 +30,20 @@ LineInput::Status LineInput::take_line(const char* start, size_t length, bool fe
   return Status::line;
 }
 
-// Makes room after the unread bytes, which then start the current buffer.
-void LineInput::move_unread() {
-  const size_t unread = end_ - begin_;
-  // A line as long as the whole buffer: the buffer grows.
-  const size_t size = unread == capacity() ? capacity() * 2 + LINE_SLACK : current().size();
-  if (keeper_ == nullptr) {
-    std::memmove(current().data(), current().data() + begin_, unread);
-    current().reserve(size);
-  } else {
-    keeper_->leaving_block();
-    ByteBuffer& from = current();
-    ByteBuffer& to = buffers_[current_ ^ 1];
-    to.reserve(size);
-    std::memcpy(to.data(), from.data() + begin_, unread);
-    current_ ^= 1;
-  }
-  begin_ = 0;
-  end_ = unread;
-}
-
 bool LineInput::fill(int fd, int& errno_out) {
-  // The bytes already in the buffer stay where they are while there is room after them.
-  if (end_ == capacity()) move_unread();
+  size_t unread = end_ - begin_;
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, unread);
+    begin_ = 0;
+    end_ = unread;
+  }
+  if (end_ == capacity()) buffer_.reserve(capacity() * 2 + LINE_SLACK);
   for (;;) {
-    ssize_t got = ::read(fd, current().data() + end_, capacity() - end_);
+    ssize_t got = ::read(fd, buffer_.data() + end_, capacity() - end_);
     if (got > 0) {
       end_ += static_cast<size_t>(got);
       // What scanners load past the last line is then defined, if meaningless.
-      std::memset(current().data() + end_, 0, LINE_SLACK);
+      std::memset(buffer_.data() + end_, 0, LINE_SLACK);
       return true;
     }
     if (got == 0) {
@@ -84,7 +61,7 @@ LineInput::Status LineInput::next_line(int fd, std::string_view& line, int& errn
   size_t searched = 0;  // bytes of the unread part already known to hold no line feed
   for (;;) {
     if (stopped_) return Status::end_of_file;
-    const char* start = current().data() + begin_;
+    const char* start = buffer_.data() + begin_;
     size_t unread = end_ - begin_;
     const void* feed = std::memchr(start + searched, '\n', unread - searched);
     if (feed != nullptr) {

@@ -20,24 +20,8 @@ class LineInput {
  public:
   enum class Status { line, end_of_file, error };
 
-  // Lines that are used after the reading has gone on, on other threads for instance, are
-  // kept by a block keeper. The input reads into two buffers in turn and leaves the bytes of
-  // a buffer where they are while it reads on in it; before it turns to the other buffer, it
-  // tells the keeper, which must then have done with every line of the other buffer. So the
-  // lines of the buffer just left stay valid until the keeper is told the next time.
-  class BlockKeeper {
-   public:
-    virtual void leaving_block() = 0;
-
-   protected:
-    ~BlockKeeper() = default;
-  };
-
-  // Forgets what was read from the previous file, and any keeper.
+  // Forgets what was read from the previous file.
   void reset();
-  // Sets the keeper; nullptr for none, when lines are valid until the next call only.
-  void keep_blocks(BlockKeeper* keeper);
-
   // Takes the next line from the file open on fd. The view stays valid until the next call.
   // On error, errno_out holds the operating system's error code.
   Status next_line(int fd, std::string_view& line, int& errno_out);
@@ -46,30 +30,21 @@ class LineInput {
   // least LINE_SLACK readable bytes; skip(n) takes the first n of them, which must be whole
   // lines with their line feeds.
   std::string_view unread() const {
-    return stopped_ ? std::string_view()
-                    : std::string_view(current().data() + begin_, end_ - begin_);
+    return stopped_ ? std::string_view() : std::string_view(buffer_.data() + begin_, end_ - begin_);
   }
   void skip(size_t bytes) { begin_ += bytes; }
 
  private:
   static constexpr size_t INITIAL_CAPACITY = size_t{1} << 18;
-  // With a keeper: each block's lines are handed over at once, so larger blocks mean fewer
-  // hand-overs.
-  static constexpr size_t KEPT_BLOCK_CAPACITY = size_t{1} << 20;
 
   Status take_line(const char* start, size_t length, bool fed, std::string_view& line);
   bool fill(int fd, int& errno_out);
-  void move_unread();
 
-  ByteBuffer& current() { return buffers_[current_]; }
-  const ByteBuffer& current() const { return buffers_[current_]; }
-  size_t capacity() const { return current().size() - LINE_SLACK; }
+  size_t capacity() const { return buffer_.size() - LINE_SLACK; }
 
-  ByteBuffer buffers_[2];  // each: capacity() bytes for the file, then the slack
-  unsigned current_ = 0;
-  BlockKeeper* keeper_ = nullptr;
-  size_t begin_ = 0;  // first unread byte of the current buffer
-  size_t end_ = 0;    // end of the bytes read into it so far
+  ByteBuffer buffer_;  // capacity() bytes for the file, then the slack
+  size_t begin_ = 0;   // first unread byte
+  size_t end_ = 0;     // end of the bytes read so far
   bool at_end_ = false;
   bool stopped_ = false;  // the 0x1A line was met
 };

@@ -1,0 +1,15 @@
+// One sample line of the raw record file, read by the loading thread in its order. A line in
+// columns (textio/free_form/sample_columns.h) is taken straight from the read buffer and
+// converted to the store's thousandths in one pass; any other line is read by the free-form
+// reader, which gives the same values for a line in columns.
+#pragma once
+
+namespace obr {
+
+class Channel;
+struct RecordStore;
+
+// Reads sample j of record r into the store; false when the file ended before it.
+bool read_sample_line(Channel& channel, RecordStore& store, int r, int j);
+
+}  // namespace obr
