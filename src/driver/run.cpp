@@ -17,6 +17,7 @@
 #include "output/corrected_file.h"
 #include "output/triple_writer.h"
 #include "store/record_store.h"
+#include "store/sample_prefault.h"
 #include "store/store_memory.h"
 #include "textio/channels/channel_table.h"
 #include "textio/channels/memory_refusal.h"
@@ -71,7 +72,10 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   open_channel(input, names.raw_file_name);
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
   const ChannelTable::HelperStop helper_stop(table, [&pool] { pool.stop(); });
-  load_raw_record_file(input, store);
+  {
+    const SamplePrefault prefault(store, pool);
+    load_raw_record_file(input, store, prefault);
+  }
   input.close();
   open_output_file(output, names.output_file_name, store);
   open_channel(input, names.ship_file_name);

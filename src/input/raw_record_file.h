@@ -7,8 +7,10 @@
 namespace obr {
 
 class Channel;
+class SamplePrefault;
 struct RecordStore;
 
-void load_raw_record_file(Channel& channel, RecordStore& store);
+// The samples of a record are written once `prefault` has their pages in.
+void load_raw_record_file(Channel& channel, RecordStore& store, const SamplePrefault& prefault);
 
 }  // namespace obr
