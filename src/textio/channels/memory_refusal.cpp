@@ -5,6 +5,8 @@
 #include "textio/channels/memory_refusal.h"
 
 #include <memory>
+#include <new>
+#include <thread>
 
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
