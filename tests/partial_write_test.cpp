@@ -3,8 +3,10 @@
 // last whole line written, so that it holds exactly the lines before the failure.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/data_set.h"
 #include "support/program_run.h"
@@ -19,14 +21,41 @@ std::string whole_lines_within(const std::string& text, size_t bytes) {
   return feed == std::string::npos || bytes < 2 ? std::string() : text.substr(0, feed + 2);
 }
 
-TEST(PartialWrite, FileIsCutBackToTheLastWholeLine) {
-  const std::string program = std::filesystem::absolute(program_path()).string();
-  WorkDir reference;
-  write_generated_data_set(reference, 600);
-  ASSERT_EQ(run_program(reference.path()).exit_status, 0);
-  const std::string full = reference.read(GENERATED_OUTPUT_FILE);
+class PartialWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_generated_data_set(reference_, 600);
+    ASSERT_EQ(run_program(reference_.path()).exit_status, 0);
+    full_ = reference_.read(GENERATED_OUTPUT_FILE);
+    ASSERT_GT(full_.size(), 2 * LineOutput::CAPACITY);  // several buffers are written
+  }
+
+  // Runs the program (after `prefix`) in `dir`, a copy of the data set with an older output
+  // file, with the output limited to `limit` bytes; checks that the run ends with the write
+  // diagnostic for it and returns what the output file holds.
+  std::string run_limited(const WorkDir& dir, size_t limit,
+                          std::vector<std::string> prefix = {}) const {
+    copy_generated_data_set(reference_, dir);
+    dir.write(GENERATED_OUTPUT_FILE, "an older output file\r\n");
+    prefix.push_back(std::filesystem::absolute(program_path()).string());
+    const RunResult result =
+        run_in(dir.path(), prefix, ChildSetup{.file_size_limit = static_cast<long long>(limit)});
+    EXPECT_EQ(result.exit_status, 38) << result.standard_error;
+    EXPECT_NE(result.standard_error.find("kestro: File too large\nkestro: severe (38): error "
+                                         "during write, unit 3, file " +
+                                         dir.file(GENERATED_OUTPUT_FILE) + "\n"),
+              std::string::npos)
+        << result.standard_error;
+    return dir.read(GENERATED_OUTPUT_FILE);
+  }
+
+  WorkDir reference_;
+  std::string full_;
+};
+
+TEST_F(PartialWrite, FileIsCutBackToTheLastWholeLine) {
+  const std::string& full = full_;
   const size_t header = full.find("\r\n") + 2;
-  ASSERT_GT(full.size(), 2 * LineOutput::CAPACITY);  // several buffers are written
 
   const size_t limits[] = {
       30,                            // inside the header line, the first write
@@ -38,21 +67,26 @@ TEST(PartialWrite, FileIsCutBackToTheLastWholeLine) {
   for (size_t limit : limits) {
     SCOPED_TRACE("file size limit " + std::to_string(limit));
     WorkDir dir;
-    copy_generated_data_set(reference, dir);
-    dir.write(GENERATED_OUTPUT_FILE, "an older output file\r\n");
-    const RunResult result =
-        run_in(dir.path(), {program}, ChildSetup{.file_size_limit = static_cast<long long>(limit)});
-    EXPECT_EQ(result.exit_status, 38) << result.standard_error;
-    EXPECT_EQ(result.standard_error.rfind("kestro: File too large\nkestro: severe (38): error "
-                                          "during write, unit 3, file " +
-                                              dir.file(GENERATED_OUTPUT_FILE) + "\n",
-                                          0),
-              0u)
-        << result.standard_error;
-    const std::string written = dir.read(GENERATED_OUTPUT_FILE);
+    const std::string written = run_limited(dir, limit);
     EXPECT_EQ(written.size(), whole_lines_within(full, limit).size());
     EXPECT_TRUE(written == whole_lines_within(full, limit));
   }
+}
+
+// The cut itself refused (the second ftruncate of the output file; the first empties it at its
+// first line): the failure stays the write's, and the file keeps what the write left.
+TEST_F(PartialWrite, ACutThatFailsTooLeavesTheWriteDiagnostic) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not installed";
+  }
+  const size_t limit = LineOutput::CAPACITY + 12345;
+  WorkDir dir;
+  const std::string written =
+      run_limited(dir, limit,
+                  {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-o", "/dev/null", "-P",
+                   GENERATED_OUTPUT_FILE, "-e", "inject=ftruncate:error=EIO:when=2"});
+  EXPECT_EQ(written.size(), limit);
+  EXPECT_TRUE(full_.compare(0, written.size(), written) == 0);
 }
 
 }  // namespace

@@ -25,17 +25,12 @@ size_t own_stack_size() {
   return size;
 }
 
-// The thread sanitizer's runtime enlarges every stack it is asked for by its own part.
+// The thread sanitizer enlarges every stack it is asked for by its own thread-local data
+// (most of a megabyte); the stack is still far below the system's default of 8 MB.
 #if defined(__SANITIZE_THREAD__)
-constexpr size_t RUNTIME_STACK_PART = size_t{1} << 20;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr size_t RUNTIME_STACK_PART = size_t{1} << 20;
+constexpr size_t STACK_ALLOWANCE = size_t{1} << 20;
 #else
-constexpr size_t RUNTIME_STACK_PART = 0;
-#endif
-#else
-constexpr size_t RUNTIME_STACK_PART = 0;
+constexpr size_t STACK_ALLOWANCE = size_t{64} << 10;
 #endif
 
 TEST(WorkerPool, HelpersHaveSmallStacks) {
@@ -50,7 +45,7 @@ TEST(WorkerPool, HelpersHaveSmallStacks) {
   for (unsigned share = 0; share < 3; ++share) {
     EXPECT_NE(threads[share], std::this_thread::get_id());
     EXPECT_GT(sizes[share], 0u);
-    EXPECT_LE(sizes[share], WorkerPool::HELPER_STACK_BYTES + 64 * 1024 + RUNTIME_STACK_PART);
+    EXPECT_LE(sizes[share], WorkerPool::HELPER_STACK_BYTES + STACK_ALLOWANCE);
   }
 }
 

@@ -3,13 +3,11 @@
 
 namespace obr {
 
-ChannelTable::ChannelTable() {
-  for (int k = 0; k < 3; ++k) channels_[k] = std::make_unique<Channel>(*this, k + 1);
-}
+ChannelTable::ChannelTable() : channels_{{{*this, 1}, {*this, 2}, {*this, 3}}} {}
 
 void ChannelTable::close_all_quietly(bool keep_pending_output) {
-  for (auto& channel : channels_) {
-    if (channel->is_open()) channel->close_quietly(keep_pending_output);
+  for (Channel& channel : channels_) {
+    if (channel.is_open()) channel.close_quietly(keep_pending_output);
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <functional>
-#include <memory>
 
 #include "textio/channels/channel.h"
 #include "textio/channels/operation_trace.h"
@@ -21,7 +20,7 @@ class ChannelTable {
   ChannelTable& operator=(const ChannelTable&) = delete;
 
   // Channel numbers run from 1 to 3; the run uses 1 and 3.
-  Channel& channel(int number) { return *channels_[number - 1]; }
+  Channel& channel(int number) { return channels_[number - 1]; }
   OperationTrace& trace() { return trace_; }
 
   // Closes every open channel, keeping its file; buffered output is written when
@@ -54,7 +53,7 @@ class ChannelTable {
   }
 
  private:
-  std::array<std::unique_ptr<Channel>, 3> channels_;
+  std::array<Channel, 3> channels_;  // in place: making the table allocates nothing
   OperationTrace trace_;
   Channel* opening_ = nullptr;
   std::function<void()> stop_helpers_;

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
@@ -16,7 +18,7 @@ namespace obr {
 
 namespace {
 
-void write_to_standard_error(const std::string& text) {
+void write_to_standard_error(std::string_view text) {
   size_t done = 0;
   while (done < text.size()) {
     ssize_t put = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
@@ -87,16 +89,26 @@ std::string diagnostic_line(Diagnostic number, std::string_view message, int uni
          "): " + fill_placeholders(message, unit, path);
 }
 
-[[noreturn]] void end_with(Channel& channel, Diagnostic number, const std::string& lines) {
-  ChannelTable& table = channel.table();
-  // No descriptor is closed, and the process does not end, while a helper may still use it.
-  table.stop_helpers();
-  write_to_standard_error(lines + table.trace().listing());
+[[noreturn]] void close_and_end(ChannelTable& table, Diagnostic number) {
   // After a failed write the pending lines cannot be written either; after any other failure
   // they are written, so the output file keeps every line produced before it.
   bool keep_pending = number != Diagnostic::write_error && number != Diagnostic::read_only;
   table.close_all_quietly(keep_pending);
   end_process(static_cast<int>(number) & 0xff);
+}
+
+[[noreturn]] void end_with(Channel& channel, Diagnostic number, const std::string& lines) {
+  ChannelTable& table = channel.table();
+  // No descriptor is closed, and the process does not end, while a helper may still use it.
+  table.stop_helpers();
+  write_to_standard_error(lines + table.trace().listing());
+  close_and_end(table, number);
+}
+
+void write_number(int value) {
+  char digits[16];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  write_to_standard_error(std::string_view(digits, static_cast<size_t>(end.ptr - digits)));
 }
 
 }  // namespace
@@ -106,6 +118,29 @@ void fail_run(Channel& channel, Diagnostic number, int os_error) {
   if (os_error != 0) lines = std::string("kestro: ") + std::strerror(os_error) + "\n";
   lines += diagnostic_line(number, message_text(number), channel.number(), channel.path());
   end_with(channel, number, lines + "\n");
+}
+
+void fail_run_without_memory(Channel& channel, Diagnostic number) {
+  ChannelTable& table = channel.table();
+  table.stop_helpers();
+  write_to_standard_error("kestro: severe (");
+  write_number(static_cast<int>(number));
+  write_to_standard_error("): ");
+  const std::string_view message = message_text(number);
+  size_t from = 0;
+  for (size_t k = 0; k + 1 < message.size(); ++k) {
+    if (message[k] != '%' || (message[k + 1] != 'd' && message[k + 1] != 's')) continue;
+    write_to_standard_error(message.substr(from, k - from));
+    if (message[k + 1] == 'd') {
+      write_number(channel.number());
+    } else {
+      write_to_standard_error(channel.path());
+    }
+    from = k + 2;
+  }
+  write_to_standard_error(message.substr(from));
+  write_to_standard_error("\n");
+  close_and_end(table, number);
 }
 
 void fail_run_with_message(Channel& channel, Diagnostic number, std::string_view message) {

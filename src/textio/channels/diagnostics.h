@@ -28,6 +28,10 @@ enum class Diagnostic : int {
 // the operating system's description of it is printed first.
 [[noreturn]] void fail_run(Channel& channel, Diagnostic number, int os_error = 0);
 
+// The same for a failure met where nothing can be allocated (memory refused even for the
+// report): the diagnostic line alone is written, in pieces, without the listing.
+[[noreturn]] void fail_run_without_memory(Channel& channel, Diagnostic number);
+
 // The same with a message text of the caller's own, which names its own unit and file.
 [[noreturn]] void fail_run_with_message(Channel& channel, Diagnostic number,
                                         std::string_view message);

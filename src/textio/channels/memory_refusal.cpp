@@ -5,7 +5,10 @@
 #include "textio/channels/memory_refusal.h"
 
 #include <memory>
+#include <new>
+#include <thread>
 
+#include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
 #include "textio/channels/diagnostics.h"
 
@@ -21,6 +24,7 @@ struct Installed {
   ChannelTable* table = nullptr;
   std::thread::id owner;
   std::unique_ptr<char[]> reserve;
+  bool reporting = false;  // a refusal is being reported
   std::new_handler previous = nullptr;
 };
 
@@ -30,19 +34,24 @@ void on_refusal() {
   if (installed.table == nullptr || std::this_thread::get_id() != installed.owner) {
     throw std::bad_alloc();
   }
-  ChannelTable& table = *installed.table;
-  installed.table = nullptr;  // a refusal while this one is reported is thrown as usual
+  Channel& channel = installed.table->channel_in_use();
+  // Memory refused even for the report (the reserve too small, or never had): the report
+  // makes do without.
+  if (installed.reporting) fail_run_without_memory(channel, Diagnostic::insufficient_memory);
+  installed.reporting = true;
   installed.reserve.reset();
-  fail_run(table.channel_in_use(), Diagnostic::insufficient_memory);
+  fail_run(channel, Diagnostic::insufficient_memory);
 }
 
 }  // namespace
 
 MemoryRefusal::MemoryRefusal(ChannelTable& table) {
-  installed.reserve.reset(new char[RESERVE_BYTES]);
   installed.table = &table;
   installed.owner = std::this_thread::get_id();
+  installed.reporting = false;
   installed.previous = std::set_new_handler(on_refusal);
+  // Taken after the handler is in place, so that not even this can end the run unreported.
+  installed.reserve.reset(new char[RESERVE_BYTES]);
 }
 
 MemoryRefusal::~MemoryRefusal() {

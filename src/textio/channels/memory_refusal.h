@@ -5,9 +5,6 @@
 // hand that thread's work back to the run's own thread.
 #pragma once
 
-#include <new>
-#include <thread>
-
 namespace obr {
 
 class ChannelTable;
