@@ -143,7 +143,7 @@ TEST(ThreadCount, WholeRunsStartHelpersByTheCpusTheyMayUse) {
   if (allowed.size() >= 3) {
     const std::string three =
         one + "," + std::to_string(allowed[1]) + "," + std::to_string(allowed[2]);
-    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1"), 2 + RUNTIME_THREADS);
+    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1"), 1 + RUNTIME_THREADS);
     EXPECT_EQ(threads_started(three, "OBR_THREADS=1"), 0);
   }
 }

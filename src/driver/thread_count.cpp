@@ -13,9 +13,11 @@ namespace obr {
 
 namespace {
 
-// Beyond this the one thread that reads and writes the files is the limit: more helpers only
-// wait, and waking them costs CPU time.
-constexpr unsigned MOST_THREADS = 4;
+// The one thread that reads and writes the files is the limit: one helper keeps up with it
+// (formatting the output and faulting in the store's pages), and more only wait, while waking
+// them costs CPU time (measured: the same run time with 2, 3 or 4 threads, and 5%, 19% and
+// 27% more CPU time than one thread).
+constexpr unsigned MOST_THREADS = 2;
 // Also the most that OBR_THREADS may ask for.
 constexpr unsigned LIMIT_OF_SETTING = 256;
 // A raw record file smaller than this is loaded and written sooner by one thread than the
