@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/file_layouts.h"
 #include "support/program_run.h"
 #include "textio/channels/channel_table.h"
-#include "textio/fixed_field/layout_writer.h"
-#include "formats/file_layouts.h"
 #include "textio/channels/open_file.h"
+#include "textio/fixed_field/layout_writer.h"
 
 namespace obr {
 namespace {

@@ -83,16 +83,16 @@ TEST(PlainLine, ReadsPlainFormsAndRefusesTheRest) {
       {"1 2 3", 3, true},
       {"+5. -.5 .5 5.", 4, true},
       {"12345678 -1234.567", 2, true},
-      {"1 2", 3, false},                           // too few values
-      {"123456789", 1, false},                     // nine digits
-      {"1.2.3", 1, false},                         // two periods
-      {"1 . 3", 3, false},                         // a period alone
-      {"1 -. 3", 3, false},                        // a period after a sign
-      {"1 - 3", 3, false},                         // a sign alone
-      {"1-2", 1, false},                           // a sign inside
-      {"1E5", 1, false},                           // an exponent
-      {"1,2", 1, false},                           // a comma
-      {"1 2 x", 2, true},                          // what follows the read is not looked at
+      {"1 2", 3, false},        // too few values
+      {"123456789", 1, false},  // nine digits
+      {"1.2.3", 1, false},      // two periods
+      {"1 . 3", 3, false},      // a period alone
+      {"1 -. 3", 3, false},     // a period after a sign
+      {"1 - 3", 3, false},      // a sign alone
+      {"1-2", 1, false},        // a sign inside
+      {"1E5", 1, false},        // an exponent
+      {"1,2", 1, false},        // a comma
+      {"1 2 x", 2, true},       // what follows the read is not looked at
       // A value that reaches the 64th byte may go on past it.
       {"                                                            12345", 1, false},
   };

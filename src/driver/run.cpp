@@ -81,6 +81,7 @@ void run_phases(ChannelTable& table, RecordStore& store, RunReport* report) {
   input.close();
   walk_triples(output, store, control, pool, report);
   close_output_file(output);
+  if (report) report->note_output_closed();
 }
 
 // The normal end: every channel closed, nothing printed, exit status 0.

@@ -75,7 +75,8 @@ std::string report_lines(ReportForm form, const std::string& directory, const Ru
   std::string lines =
       join({shown_directory, raw_file, count_if(r.records_known, r.records),
             count_if(r.walk_known, r.walk.triples_l), count_if(r.walk_known, r.walk.triples_h),
-            count_if(r.walk_known, r.walk.written()), count_if(r.walk_known, r.walk.dropped),
+            count_if(r.walk_known && r.output_closed, r.walk.written()),
+            count_if(r.walk_known, r.walk.dropped),
             count_if(r.walk_known && r.records_known, r.walk.outside(r.records)),
             r.control_known ? shortest_real(r.azimuth_offset) : std::string(),
             count_if(r.control_known, r.record_offset), std::to_string(status)});

@@ -33,6 +33,7 @@ struct RunReport {
 
   bool walk_known;
   WalkTally walk;
+  bool output_closed;  // `written` counts triples in a closed output file only
 
   int32_t dropped_listed;
   DroppedTriple dropped[MAX_RECORDS];  // a walk finds fewer triples than records
@@ -57,6 +58,7 @@ struct RunReport {
     walk = tally;
     walk_known = true;
   }
+  void note_output_closed() { output_closed = true; }
 };
 
 }  // namespace obr
