@@ -153,8 +153,9 @@ TEST(Batch, DataSetKilledByASignal) {
   // A limit on the size of written files kills the data set whose output outgrows it.
   auto small = good_data_set(1, 2);
   auto large = good_data_set(30, 110);
-  const RunResult batch = run_batch_of({"--report", small->path(), large->path()},
-                                       {"sh", "-c", "ulimit -f 64 && exec \"$@\"", "sh"});
+  const RunResult batch =
+      run_batch_of({"--report", small->path(), large->path()},
+                   {"sh", "-c", "ulimit -c 0 && ulimit -f 64 && exec \"$@\"", "sh"});
   EXPECT_EQ(batch.exit_status, 128 + SIGXFSZ);
   EXPECT_EQ(batch.standard_error.rfind("obr: data set " + large->path() + ": killed by signal " +
                                            std::to_string(SIGXFSZ) + " (",

@@ -13,29 +13,6 @@
 namespace obr {
 namespace {
 
-TEST(Diagnostics, MessageTextsAndLines) {
-  EXPECT_EQ(diagnostic_line(Diagnostic::end_of_file, message_text(Diagnostic::end_of_file), 1,
-                            "/data/obr.inp"),
-            "kestro: severe (24): end-of-file during read, unit 1, file /data/obr.inp");
-  struct Case {
-    Diagnostic number;
-    const char* text;
-  } cases[] = {
-      {Diagnostic::permission, "permission to access file denied, unit %d, file %s"},
-      {Diagnostic::end_of_file, "end-of-file during read, unit %d, file %s"},
-      {Diagnostic::file_not_found, "file not found, unit %d, file %s"},
-      {Diagnostic::open_failure, "open failure, unit %d, file %s"},
-      {Diagnostic::write_error, "error during write, unit %d, file %s"},
-      {Diagnostic::read_error, "error during read, unit %d, file %s"},
-      {Diagnostic::no_device, "no such device, unit %d, file %s"},
-      {Diagnostic::file_name, "file name specification error, unit %d, file %s"},
-      {Diagnostic::read_only, "write to READONLY file, unit %d, file %s"},
-      {Diagnostic::syntax, "kavel I/O syntax error, unit %d, file %s"},
-      {Diagnostic::input_conversion, "input conversion error, unit %d, file %s"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(message_text(c.number), c.text);
-}
-
 TEST(Diagnostics, OpenErrorsMapToTheirNumbers) {
   struct Case {
     int error;

@@ -30,8 +30,6 @@ void good_data_set(const WorkDir& dir) {
   write_data_set(dir, one_triple(), std::vector<ShipLine>(3));
 }
 
-const std::string HEADER_LINE = "test data set" + std::string(42, ' ') + "\r\n";
-
 bool make_socket(const std::string& path) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -74,6 +72,10 @@ void run_case(const Case& c) {
   RunResult result = run_in(dir.path(), command, c.open_file_limit);
   EXPECT_EQ(result.exit_status, c.status) << result.standard_error;
   EXPECT_EQ(result.standard_output, "");
+  if (c.status == 0) {  // a failure that the program gets past
+    c.check(dir);
+    return;
+  }
   const std::string line = "kestro: severe (" + std::to_string(c.status) +
                            "): " + with_directory(c.diagnostic, dir.path());
   EXPECT_EQ(diagnostic_line_of(result.standard_error), line) << result.standard_error;
@@ -213,17 +215,34 @@ TEST(Failure, AnOutputDeviceThatCannotBeCutIsWrittenAllTheSame) {
   EXPECT_EQ(result.standard_error, "");
 }
 
+// A file made immutable for the guard's lifetime, so that even a failing assertion leaves
+// nothing that its working directory's removal cannot remove.
+class Immutable {
+ public:
+  explicit Immutable(std::string path) : path_(std::move(path)) {
+    set_ = std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~Immutable() {
+    if (set_) (void)std::system(("chattr -i '" + path_ + "'").c_str());
+  }
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  std::string path_;
+  bool set_;
+};
+
 TEST(Failure, ReadOnlyOutputFileKeepsItsOldContent) {
   WorkDir dir;
   good_data_set(dir);
   const std::string old_content = "an older corrected file\r\nwith two lines\r\n";
   dir.write(OUTPUT_FILE, old_content);
   const std::string path = dir.file(OUTPUT_FILE);
-  if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0) {
-    GTEST_SKIP() << "the file system refuses the immutable attribute";
-  }
+  const Immutable immutable(path);
+  if (!immutable.set()) GTEST_SKIP() << "the file system refuses the immutable attribute";
   RunResult result = run_program(dir.path());
-  std::system(("chattr -i '" + path + "'").c_str());
   EXPECT_EQ(result.exit_status, 47);
   EXPECT_EQ(diagnostic_line_of(result.standard_error),
             "kestro: severe (47): write to READONLY file, unit 3, file " + path);
@@ -233,12 +252,9 @@ TEST(Failure, ReadOnlyOutputFileKeepsItsOldContent) {
 TEST(Failure, ReadOnlyInputFilesAreReadAfterTheReadWriteOpenIsRefused) {
   WorkDir dir;
   good_data_set(dir);
-  const std::string path = dir.file("abcde007.raw");
-  if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0) {
-    GTEST_SKIP() << "the file system refuses the immutable attribute";
-  }
+  const Immutable immutable(dir.file("abcde007.raw"));
+  if (!immutable.set()) GTEST_SKIP() << "the file system refuses the immutable attribute";
   RunResult result = run_program(dir.path());
-  std::system(("chattr -i '" + path + "'").c_str());
   EXPECT_EQ(result.exit_status, 0) << result.standard_error;
   EXPECT_EQ(crlf_lines(dir.read(OUTPUT_FILE)).size(), 10u);
 }
@@ -322,19 +338,7 @@ TEST(Failure, InjectedSystemCallFailures) {
        [&](const WorkDir& d) { EXPECT_TRUE(d.read(OUTPUT_FILE) == full_output); },
        strace("corrected/abcde007.raw", "inject=write:error=EINTR:when=2+2")},
   };
-  for (const Case& c : cases) {
-    if (c.status != 0) {
-      run_case(c);
-      continue;
-    }
-    WorkDir dir;
-    c.setup(dir);
-    std::vector<std::string> command = c.prefix;
-    command.push_back(std::filesystem::absolute(program_path()).string());
-    RunResult result = run_in(dir.path(), command);
-    EXPECT_EQ(result.exit_status, 0) << c.what << ": " << result.standard_error;
-    c.check(dir);
-  }
+  for (const Case& c : cases) run_case(c);
 }
 
 }  // namespace

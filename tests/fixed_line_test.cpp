@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "formats/file_layouts.h"
-#include "support/program_run.h"
-#include "textio/channels/channel_table.h"
-#include "textio/channels/open_file.h"
+#include "support/channel_file.h"
 #include "textio/fixed_field/layout_writer.h"
 
 namespace obr {
@@ -81,11 +79,8 @@ TEST(FixedText, FillsTheTextAndPadsIt) {
 using Names = std::pair<std::string, std::string>;
 
 Names read_names(const std::string& content) {
-  testing::WorkDir dir;
-  dir.write("names", content);
-  ChannelTable table;
-  Channel& channel = table.channel(1);
-  open_channel(channel, dir.file("names"));
+  testing::ChannelFile file(content);
+  Channel& channel = file.channel();
   std::array<char, 3> first;
   std::array<char, 2> second;
   const std::span<char> targets[] = {first, second};
@@ -102,11 +97,8 @@ TEST(ReadFixedLine, TakesColumnsAndPadsShortLines) {
 }
 
 TEST(ReadFixedLine, FieldWiderOrNarrowerThanItsTarget) {
-  testing::WorkDir dir;
-  dir.write("t", "abcdef\n");
-  ChannelTable table;
-  Channel& channel = table.channel(1);
-  open_channel(channel, dir.file("t"));
+  testing::ChannelFile file("abcdef\n");
+  Channel& channel = file.channel();
   std::array<char, 2> narrow;
   std::array<char, 6> wide;
   constexpr Layout layout = make_layout("(A4,A2)");

@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
-#include "textio/channels/channel_table.h"
-#include "textio/channels/open_file.h"
+#include "support/channel_file.h"
 #include "textio/free_form/byte_classes.h"
 #include "textio/free_form/number_conversion.h"
 
@@ -21,14 +19,10 @@ namespace {
 
 constexpr int32_t UNSET = -77;
 
-// A file opened on channel 1 of its own table.
-class FreeFormFile {
+// A file opened on channel 1 of its own table, read by the free-form reader.
+class FreeFormFile : public testing::ChannelFile {
  public:
-  explicit FreeFormFile(const std::string& content) {
-    dir_.write("input", content);
-    open_channel(table_.channel(1), dir_.file("input"));
-  }
-  Channel& channel() { return table_.channel(1); }
+  using ChannelFile::ChannelFile;
 
   // Reads `count` integers, unset ones left at UNSET.
   std::vector<int32_t> integers(size_t count, AtEndOfFile at_end = AtEndOfFile::fail_run,
@@ -46,10 +40,6 @@ class FreeFormFile {
     read_free_form(channel(), target, AtEndOfFile::fail_run);
     return value;
   }
-
- private:
-  testing::WorkDir dir_;
-  ChannelTable table_;
 };
 
 using V = std::vector<int32_t>;
@@ -134,9 +124,8 @@ TEST(FreeForm, LastLineWithoutLineFeedAndTheEndOfFileByte) {
   EXPECT_EQ(result, ReadResult::end_of_file);
 }
 
-// Reads `count` integers from the content; must end the process.
-void read_and_fail(const std::string& content, size_t count, bool real = false) {
-  FreeFormFile file(content);
+// Reads `count` integers or a real from the file; must end the process.
+void read_and_fail(FreeFormFile& file, size_t count, bool real) {
   if (real) {
     file.real();
   } else {
@@ -145,8 +134,11 @@ void read_and_fail(const std::string& content, size_t count, bool real = false) 
   std::exit(0);
 }
 
+// The file is made here, in the test's own process, and the child that fails is a fork of it:
+// the child ends through the failure path, where no destructor runs, so a working directory
+// made inside it would be left behind.
 TEST(FreeFormDeathTest, BadValuesAndTheEndOfTheFileEndTheRun) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
   struct Case {
     const char* content;
     size_t count;
@@ -162,7 +154,8 @@ TEST(FreeFormDeathTest, BadValuesAndTheEndOfTheFileEndTheRun) {
       {"3*x\n", 2, false, 59},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(read_and_fail(c.content, c.count, c.real), ::testing::ExitedWithCode(c.status),
+    FreeFormFile file(c.content);
+    EXPECT_EXIT(read_and_fail(file, c.count, c.real), ::testing::ExitedWithCode(c.status),
                 "kestro: severe \\(" + std::to_string(c.status) + "\\)")
         << c.content;
   }
@@ -209,7 +202,7 @@ TEST(ByteClasses, VectorAndByteByByteClassesAgree) {
   for (int n = 0; n < 100000; ++n) {
     std::string line;
     for (size_t k = rng() % 80; k > 0; --k) line += alphabet[rng() % (sizeof alphabet - 1)];
-    const std::string padded = line + std::string(64, 'z');
+    const std::string padded = testing::with_line_slack(line);
     const std::string_view view(padded.data(), line.size());
     const ByteClasses fast = classify_bytes(view);
     const ByteClasses plain = classify_bytes_one_by_one(view);

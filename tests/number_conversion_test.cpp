@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "support/channel_file.h"
+
 namespace obr {
 namespace {
 
@@ -215,7 +217,7 @@ TEST(PlainValue, TakesTheCommonShapesAndAgreesWithTheGeneralConversion) {
     } else {
       for (size_t k = 1 + rng() % 10; k > 0; --k) token += alphabet[rng() % (sizeof alphabet - 1)];
     }
-    const std::string line = token + std::string(64, ' ');  // the slack that every line has
+    const std::string line = testing::with_line_slack(token, ' ');
     double plain = 0.0;
     if (plain_real(line.data(), token.size(), plain)) {
       ++taken;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/channel_file.h"
 #include "textio/free_form/number_conversion.h"
 #include "textio/free_form/plain_value.h"
 
@@ -23,7 +24,7 @@ struct Reading {
 
 // The line followed by the readable slack that every line of an input file has.
 Reading read_reals(const std::string& line, size_t count) {
-  const std::string padded = line + std::string(64, 'z');
+  const std::string padded = testing::with_line_slack(line);
   Reading r{false, std::vector<double>(count, -1.0)};
   r.accepted = read_plain_line(std::string_view(padded.data(), line.size()), count,
                                [&r](size_t k, const PlainValue& v) {

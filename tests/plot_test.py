@@ -176,6 +176,15 @@ def check_misuses(checks, program, corrected, raw, work):
 
 def main():
     program, examples = os.path.abspath(sys.argv[1]), sys.argv[2]
+    # matplotlib's caches go to a directory of the test's own, inherited by obr-plot's runs.
+    os.environ["MPLCONFIGDIR"] = tempfile.mkdtemp(prefix="obr-plot-config-")
+    try:
+        return run_checks(program, examples)
+    finally:
+        shutil.rmtree(os.environ["MPLCONFIGDIR"])
+
+
+def run_checks(program, examples):
     try:
         import matplotlib  # noqa: F401
     except ImportError:

@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "formats/file_layouts.h"
-#include "support/program_run.h"
-#include "textio/channels/channel_table.h"
-#include "textio/channels/open_file.h"
+#include "support/channel_file.h"
 #include "textio/fixed_field/fixed_line.h"
 #include "textio/free_form/free_form.h"
 
@@ -42,11 +40,8 @@ TEST(RoundTrip, SampleAndHeaderLinesReadBackAsWritten) {
                                         headers[k][4], headers[k][5], headers[k][6], headers[k][7]};
     text.append(line, build_fixed_line(line, HEADER2_LAYOUT, header_values)).append("\r\n");
   }
-  testing::WorkDir dir;
-  dir.write("lines", text);
-  ChannelTable table;
-  Channel& channel = table.channel(1);
-  open_channel(channel, dir.file("lines"));
+  testing::ChannelFile file(text);
+  Channel& channel = file.channel();
   for (int k = 0; k < lines; ++k) {
     std::array<double, 6> reals{};
     const FreeFormTarget sample_targets[] = {

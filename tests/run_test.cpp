@@ -28,8 +28,6 @@ std::string run_ok(const WorkDir& dir) {
   return dir.read(OUTPUT_FILE);
 }
 
-const std::string HEADER_LINE = "test data set" + std::string(42, ' ') + "\r\n";
-
 // The records of the worked example; a ship at rest with heading 0 and an azimuth cancelled
 // by the offset makes the corrected components the first sample values of two records.
 std::vector<RawRecord> worked_example_records(int k1, int k2, int k3, const Sample& a1,
@@ -43,50 +41,67 @@ std::vector<RawRecord> worked_example_records(int k1, int k2, int k3, const Samp
   return records;
 }
 
-TEST(Run, WorkedExampleOfModeL) {
-  WorkDir dir;
-  write_data_set(dir,
-                 worked_example_records(
-                     2, 0, 1, {12.5, 3.25, 100.0, 7.0, 45.125}, {-15.75, 2.5, 99.5, 6.0, 44.0},
-                     {-4.125, 3.5, 98.25, 7.0, 45.0}, {6.0, 2.75, 97.0, 6.5, 43.5},
-                     {10.25, 3.0, 96.5, 7.5, 46.0}, {-2.375, 2.25, 95.75, 6.0, 42.5}),
-                 resting_ship(6), -35.0);
-  EXPECT_EQ(run_ok(dir), HEADER_LINE +
-                             " 2 20 215  3 150  4 12 30\r\n"
-                             "101 2004  17  25   2  50  8 1230\r\n"
-                             "  12.500   3.250 100.000   7.000  45.125 0\r\n"
-                             " -15.750   2.500  99.500   6.000  44.000 0\r\n"
-                             " 0 20  90  3 150  4 12 30\r\n"
-                             "102 2004  17  25   2  50  8 1230\r\n"
-                             "  -4.125   3.500  98.250   7.000  45.000 0\r\n"
-                             "   6.000   2.750  97.000   6.500  43.500 0\r\n"
-                             " 1 20   0  3 150  4 12 30\r\n"
-                             "103 2004  17  25   2  50  8 1230\r\n"
-                             "  10.250   3.000  96.500   7.500  46.000 0\r\n"
-                             "  -2.375   2.250  95.750   6.000  42.500 0\r\n");
-}
-
-TEST(Run, WorkedExampleOfModeH) {
-  WorkDir dir;
-  write_data_set(dir,
-                 worked_example_records(
-                     4, 3, 5, {10.25, 3.25, 100.0, 7.0, 45.125}, {-2.375, 2.5, 99.5, 6.0, 44.0},
-                     {-4.125, 3.5, 98.25, 7.0, 45.0}, {6.0, 2.75, 97.0, 6.5, 43.5},
-                     {13.25, 3.0, 96.5, 7.5, 46.0}, {-16.0, 2.25, 95.75, 6.0, 42.5}),
-                 resting_ship(6), -215.0);
-  EXPECT_EQ(run_ok(dir), HEADER_LINE +
-                             " 4 20   0  3 150  4 12 30\r\n"
-                             "101 2004  17  25   2  50  8 1230\r\n"
-                             "  10.250   3.250 100.000   7.000  45.125 0\r\n"
-                             "  -2.375   2.500  99.500   6.000  44.000 0\r\n"
-                             " 3 20  90  3 150  4 12 30\r\n"
-                             "102 2004  17  25   2  50  8 1230\r\n"
-                             "  -4.125   3.500  98.250   7.000  45.000 0\r\n"
-                             "   6.000   2.750  97.000   6.500  43.500 0\r\n"
-                             " 5 20  35  3 150  4 12 30\r\n"
-                             "103 2004  17  25   2  50  8 1230\r\n"
-                             "  13.250   3.000  96.500   7.500  46.000 0\r\n"
-                             " -16.000   2.250  95.750   6.000  42.500 0\r\n");
+TEST(Run, WorkedExamplesOfBothModes) {
+  struct Case {
+    const char* mode;
+    std::array<int, 3> kinds;
+    std::array<Sample, 6> samples;  // two for each record of the triple
+    double angle_offset;
+    std::string expected;
+  } cases[] = {
+      {"l",
+       {2, 0, 1},
+       {{{12.5, 3.25, 100.0, 7.0, 45.125},
+         {-15.75, 2.5, 99.5, 6.0, 44.0},
+         {-4.125, 3.5, 98.25, 7.0, 45.0},
+         {6.0, 2.75, 97.0, 6.5, 43.5},
+         {10.25, 3.0, 96.5, 7.5, 46.0},
+         {-2.375, 2.25, 95.75, 6.0, 42.5}}},
+       -35.0,
+       " 2 20 215  3 150  4 12 30\r\n"
+       "101 2004  17  25   2  50  8 1230\r\n"
+       "  12.500   3.250 100.000   7.000  45.125 0\r\n"
+       " -15.750   2.500  99.500   6.000  44.000 0\r\n"
+       " 0 20  90  3 150  4 12 30\r\n"
+       "102 2004  17  25   2  50  8 1230\r\n"
+       "  -4.125   3.500  98.250   7.000  45.000 0\r\n"
+       "   6.000   2.750  97.000   6.500  43.500 0\r\n"
+       " 1 20   0  3 150  4 12 30\r\n"
+       "103 2004  17  25   2  50  8 1230\r\n"
+       "  10.250   3.000  96.500   7.500  46.000 0\r\n"
+       "  -2.375   2.250  95.750   6.000  42.500 0\r\n"},
+      {"h",
+       {4, 3, 5},
+       {{{10.25, 3.25, 100.0, 7.0, 45.125},
+         {-2.375, 2.5, 99.5, 6.0, 44.0},
+         {-4.125, 3.5, 98.25, 7.0, 45.0},
+         {6.0, 2.75, 97.0, 6.5, 43.5},
+         {13.25, 3.0, 96.5, 7.5, 46.0},
+         {-16.0, 2.25, 95.75, 6.0, 42.5}}},
+       -215.0,
+       " 4 20   0  3 150  4 12 30\r\n"
+       "101 2004  17  25   2  50  8 1230\r\n"
+       "  10.250   3.250 100.000   7.000  45.125 0\r\n"
+       "  -2.375   2.500  99.500   6.000  44.000 0\r\n"
+       " 3 20  90  3 150  4 12 30\r\n"
+       "102 2004  17  25   2  50  8 1230\r\n"
+       "  -4.125   3.500  98.250   7.000  45.000 0\r\n"
+       "   6.000   2.750  97.000   6.500  43.500 0\r\n"
+       " 5 20  35  3 150  4 12 30\r\n"
+       "103 2004  17  25   2  50  8 1230\r\n"
+       "  13.250   3.000  96.500   7.500  46.000 0\r\n"
+       " -16.000   2.250  95.750   6.000  42.500 0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    WorkDir dir;
+    const std::array<Sample, 6>& s = c.samples;
+    write_data_set(dir,
+                   worked_example_records(c.kinds[0], c.kinds[1], c.kinds[2], s[0], s[1], s[2],
+                                          s[3], s[4], s[5]),
+                   resting_ship(6), c.angle_offset);
+    EXPECT_EQ(run_ok(dir), HEADER_LINE + c.expected);
+  }
 }
 
 TEST(Run, WorkedExampleOfTheCorrection) {

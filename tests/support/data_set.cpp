@@ -51,7 +51,7 @@ std::string control_file_text(const std::string& names_line, int file_number, do
 void write_data_set(const WorkDir& dir, const std::vector<RawRecord>& records,
                     const std::vector<ShipLine>& ship, double angle_offset, int mode_offset) {
   dir.write("obr.inp", control_file_text("abc de", 7, angle_offset, mode_offset));
-  dir.write("abcde007.raw", raw_file_text("test data set", records));
+  dir.write("abcde007.raw", raw_file_text(HEADER_TEXT, records));
   dir.write("shipcr007.dat", ship_file_text(ship));
   dir.make_directory("corrected");
 }

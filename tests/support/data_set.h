@@ -33,6 +33,11 @@ std::string ship_file_text(const std::vector<ShipLine>& lines);
 std::string control_file_text(const std::string& names_line, int file_number, double angle_offset,
                               int mode_offset);
 
+// The header text of the raw record files written here, and the corrected file's first line
+// for them: the text padded to its 55 columns.
+inline constexpr char HEADER_TEXT[] = "test data set";
+inline const std::string HEADER_LINE = HEADER_TEXT + std::string(55 - 13, ' ') + "\r\n";
+
 // Writes obr.inp (names "abc de", file number 7), abcde007.raw, shipcr007.dat and corrected/.
 void write_data_set(const WorkDir& dir, const std::vector<RawRecord>& records,
                     const std::vector<ShipLine>& ship, double angle_offset = 0.0,

@@ -46,18 +46,7 @@ std::string fill_placeholders(std::string_view message, int unit, std::string_vi
   return text;
 }
 
-[[noreturn]] void end_with(Channel& channel, Diagnostic number, const std::string& lines) {
-  ChannelTable& table = channel.table();
-  write_to_standard_error(lines + table.trace().listing());
-  // After a failed write the pending lines cannot be written either; after any other failure
-  // they are written, so the output file keeps every line produced before it.
-  bool keep_pending = number != Diagnostic::write_error && number != Diagnostic::read_only;
-  table.close_all_quietly(keep_pending);
-  end_process(static_cast<int>(number) & 0xff);
-}
-
-}  // namespace
-
+// The message text of a diagnostic, with "%d" for the unit and "%s" for the file.
 std::string_view message_text(Diagnostic number) {
   switch (number) {
     case Diagnostic::permission:
@@ -88,11 +77,25 @@ std::string_view message_text(Diagnostic number) {
   return "unknown failure, unit %d, file %s";
 }
 
+// The diagnostic line without its line end, for instance
+// "kestro: severe (24): end-of-file during read, unit 1, file /data/obr.inp".
 std::string diagnostic_line(Diagnostic number, std::string_view message, int unit,
                             std::string_view path) {
   return "kestro: severe (" + std::to_string(static_cast<int>(number)) +
          "): " + fill_placeholders(message, unit, path);
 }
+
+[[noreturn]] void end_with(Channel& channel, Diagnostic number, const std::string& lines) {
+  ChannelTable& table = channel.table();
+  write_to_standard_error(lines + table.trace().listing());
+  // After a failed write the pending lines cannot be written either; after any other failure
+  // they are written, so the output file keeps every line produced before it.
+  bool keep_pending = number != Diagnostic::write_error && number != Diagnostic::read_only;
+  table.close_all_quietly(keep_pending);
+  end_process(static_cast<int>(number) & 0xff);
+}
+
+}  // namespace
 
 void fail_run(Channel& channel, Diagnostic number, int os_error) {
   std::string lines;

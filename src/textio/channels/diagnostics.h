@@ -23,14 +23,6 @@ enum class Diagnostic : int {
   too_many_samples = 65,
 };
 
-// The message text of a diagnostic, with "%d" for the unit and "%s" for the file.
-std::string_view message_text(Diagnostic number);
-
-// The diagnostic line without its line end, for instance
-// "kestro: severe (24): end-of-file during read, unit 1, file /data/obr.inp".
-std::string diagnostic_line(Diagnostic number, std::string_view message, int unit,
-                            std::string_view path);
-
 // Ends the run with the diagnostic for the file open on the channel. When os_error is not 0,
 // the operating system's description of it is printed first.
 [[noreturn]] void fail_run(Channel& channel, Diagnostic number, int os_error = 0);

@@ -22,15 +22,21 @@ inline double with_sign(double v, bool negative) {
   return v * SIGNS[negative];
 }
 
-// The sign of a value and the number of its characters after it.
-struct Sign {
+// A value's sign, and the word of the 1 to 8 characters after it.
+struct Digits {
   bool negative;
-  size_t length;  // 1 when there is a sign
+  size_t n;
+  uint64_t word;
 };
-inline Sign take_sign(const char* p) {
+// False when the value has no characters after its sign, or more than 8.
+inline bool split_sign(const char* p, size_t length, Digits& d) {
   // Signs of measured values are random: they are taken without a branch.
-  const bool negative = *p == '-';
-  return {negative, static_cast<size_t>(negative) | static_cast<size_t>(*p == '+')};
+  d.negative = *p == '-';
+  const size_t sign = static_cast<size_t>(d.negative) | static_cast<size_t>(*p == '+');
+  d.n = length - sign;
+  if (d.n == 0 || d.n > 8) return false;
+  d.word = word_scan::load_word(p + sign);
+  return true;
 }
 
 // The high bits of the first n bytes of a word, n from 1 to 8.
@@ -64,10 +70,10 @@ inline uint64_t first_bytes(size_t n) {
 [[gnu::always_inline]] inline bool plain_real(const char* p, size_t length, double& out) {
   using namespace word_scan;
   using namespace plain_value_detail;
-  const Sign sign = take_sign(p);
-  const size_t n = length - sign.length;
-  if (n == 0 || n > 8) return false;
-  const uint64_t word = load_word(p + sign.length);
+  Digits d;
+  if (!split_sign(p, length, d)) return false;
+  const size_t n = d.n;
+  const uint64_t word = d.word;
   const uint64_t in_value = first_bytes(n);
   const uint64_t points = zero_bytes(word ^ BYTES('.')) & in_value;
   size_t point = n;
@@ -79,7 +85,7 @@ inline uint64_t first_bytes(size_t n) {
   const uint64_t as_digits =
       point < n ? word ^ (static_cast<uint64_t>('.' ^ '0') << (8 * point)) : word;
   if ((non_digit_bytes(as_digits) & in_value) != 0) return false;
-  out = plain_digits_value(word, n, point, sign.negative);
+  out = plain_digits_value(word, n, point, d.negative);
   return true;
 }
 
@@ -87,13 +93,11 @@ inline uint64_t first_bytes(size_t n) {
 [[gnu::always_inline]] inline bool plain_integer(const char* p, size_t length, int32_t& out) {
   using namespace word_scan;
   using namespace plain_value_detail;
-  const Sign sign = take_sign(p);
-  const size_t n = length - sign.length;
-  if (n == 0 || n > 8) return false;
-  const uint64_t word = load_word(p + sign.length);
-  if ((non_digit_bytes(word) & first_bytes(n)) != 0) return false;
-  const int32_t value = static_cast<int32_t>(digits_value(word, static_cast<unsigned>(n)));
-  out = sign.negative ? -value : value;
+  Digits d;
+  if (!split_sign(p, length, d)) return false;
+  if ((non_digit_bytes(d.word) & first_bytes(d.n)) != 0) return false;
+  const int32_t value = static_cast<int32_t>(digits_value(d.word, static_cast<unsigned>(d.n)));
+  out = d.negative ? -value : value;
   return true;
 }
 
