@@ -1,6 +1,6 @@
 // Reading the affinity mask and the control group's CPU quota. A file that cannot be read
 // sets no limit: the affinity mask alone then counts.
-#include "batch/usable_cpus.h"
+#include "batch/job_count.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -111,7 +111,7 @@ unsigned cpus_within_quota(unsigned affinity_cpus, std::optional<double> quota) 
   return std::min(affinity_cpus, allowed);
 }
 
-unsigned usable_cpus() {
+unsigned default_job_count() {
   std::optional<double> quota;
   if (std::optional<std::string> text = read_small_file("/proc/self/cgroup")) {
     if (std::optional<std::string> group = unified_group(*text)) {

@@ -1,6 +1,6 @@
-// The number of CPUs this process may use, which sizes the batch's jobs by default: the CPUs
-// of its affinity mask, lowered by the CPU quota (cgroup v2 cpu.max) of its control group and
-// of every group above it. Never the machine's total when the process is held to fewer.
+// The batch's number of jobs by default: the CPUs this process may use, those of its affinity
+// mask lowered by the CPU quota (cgroup v2 cpu.max) of its control group and of every group
+// above it. Never the machine's total when the process is held to fewer.
 #pragma once
 
 #include <optional>
@@ -9,7 +9,8 @@
 
 namespace obr {
 
-unsigned usable_cpus();
+// At least 1.
+unsigned default_job_count();
 
 // The parts, for the tests. The quota of a cpu.max text in CPUs ("150000 100000": 1.5), or
 // none for "max" or a text that is no quota.
