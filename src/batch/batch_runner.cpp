@@ -119,9 +119,14 @@ class Batch {
   }
 
   [[noreturn]] void run_child(size_t index, int fd, RunReport& report) {
-    if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
-    ::close(fd);
-    for (const RunningJob& other : running_) ::close(other.diagnostics_fd);
+    // Started without a standard error, this process may have been given 2 for the file.
+    if (fd != STDERR_FILENO) {
+      if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
+      ::close(fd);
+    }
+    for (const RunningJob& other : running_) {
+      if (other.diagnostics_fd != STDERR_FILENO) ::close(other.diagnostics_fd);
+    }
     job_(index, report);
     ::_exit(0);
   }

@@ -254,7 +254,7 @@ def build_figure(data, title):
 
 
 def parse_arguments(argv):
-    parser = argparse.ArgumentParser(prog="obr-plot", description=__doc__.splitlines()[2])
+    parser = argparse.ArgumentParser(prog="obr-plot", description=__doc__.split("\n\n")[2])
     parser.add_argument("corrected", metavar="CORRECTED", help="a corrected file written by obr")
     parser.add_argument("-o", dest="output", metavar="FILE", required=True,
                         help="the picture: FILE.png, FILE.svg or FILE.pdf")
