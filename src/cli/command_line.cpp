@@ -20,8 +20,11 @@ namespace {
 constexpr int MISUSE_STATUS = 2;
 constexpr int BATCH_FAILURE_STATUS = 126;  // the batch itself could not go on
 
+// The usage text or the version; a failed write is diagnostic 38's error during write.
 int print(const std::string& text) {
-  return write_all(STDOUT_FILENO, text) ? 0 : 38;
+  if (write_all(STDOUT_FILENO, text)) return 0;
+  (void)write_all(STDERR_FILENO, "obr: error during write on standard output\n");
+  return 38;
 }
 
 }  // namespace
