@@ -2,13 +2,16 @@
 // process of its own, failures reported in whole blocks in the order given, the exit status
 // of the first failing directory, and the report's counts on standard output.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/data_set.h"
@@ -210,6 +213,47 @@ TEST(Batch, DirectoryThatCannotBeEntered) {
       "kestro: severe (9): permission to access file denied, unit 1, file " + refused->path());
   EXPECT_TRUE(good->exists(OUTPUT_FILE));
   EXPECT_FALSE(refused->exists(OUTPUT_FILE));
+}
+
+// The time of the last change of a file, in nanoseconds.
+int64_t modified_at(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return -1;
+  return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+TEST(Batch, JobsAtOnceByDefaultTheCpusOfTheAffinityMask) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0 ||
+      std::system("taskset -V >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace or taskset is not installed";
+  }
+  cpu_set_t mask;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &mask)) cpus.push_back(cpu);
+  }
+  if (cpus.size() < 2) GTEST_SKIP() << "the process may use one CPU only";
+  const std::string one = std::to_string(cpus[0]);
+  const std::string two = one + "," + std::to_string(cpus[1]);
+  // The first data set is held up as it enters its directory: the second finishes first when
+  // both run at once, and after it when they run one after the other.
+  for (const auto& [cpu_list, options, side_by_side] :
+       std::vector<std::tuple<std::string, std::vector<std::string>, bool>>{
+           {one, {}, false}, {two, {}, true}, {two, {"-j", "1"}, false}}) {
+    auto held = good_data_set();
+    auto quick = good_data_set();
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {held->path(), quick->path()});
+    const RunResult batch =
+        run_batch_of(arguments, {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o",
+                                 "/dev/null", "-P", held->path(), "-e",
+                                 "inject=chdir:delay_exit=300000", "taskset", "-c", cpu_list});
+    ASSERT_EQ(batch.exit_status, 0) << batch.standard_error;
+    const int64_t held_done = modified_at(held->file(OUTPUT_FILE));
+    const int64_t quick_done = modified_at(quick->file(OUTPUT_FILE));
+    EXPECT_EQ(held_done > quick_done, side_by_side) << "CPUs " << cpu_list;
+  }
 }
 
 std::string copy_of_example(const WorkDir& parent) {
