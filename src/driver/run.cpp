@@ -11,6 +11,7 @@
 #include "input/ship_track_file.h"
 #include "output/corrected_file.h"
 #include "output/triple_writer.h"
+#include "report/run_report.h"
 #include "store/record_store.h"
 #include "store/store_memory.h"
 #include "textio/channels/channel_table.h"
@@ -32,27 +33,34 @@ ControlData load_control_file(Channel& input) {
 
 // Every triple found is dropped or written; either way the search goes on at its second
 // record, so overlapping triples are all found.
-void walk_triples(Channel& output, RecordStore& store, const ControlData& control,
-                  WorkerPool& pool) {
+void walk_triples(Channel& output, RecordStore& store, const ControlData& control, WorkerPool& pool,
+                  RunReport* report) {
   TripleWriter writer(output, store, pool);
   WalkState walk;
+  WalkTally tally;
   while (find_next_triple(store, control.mode_offset(), walk)) {
+    tally.found(walk.i, walk.mode_letter);
     if (!ship_values_missing(store, walk.i)) {
       const ShipMotion motion = average_ship_motion(store, walk.i);
       correct_samples(store, walk.i, walk.mode_letter, walk.mode_offset, motion,
                       control.angle_offset);
       writer.add(walk.i, walk.mode_letter);
+    } else {
+      tally.drop();
+      if (report)
+        report->note_dropped(walk.i, walk.mode_letter, missing_ship_values(store, walk.i));
     }
     walk.i += 1;
   }
   writer.flush();
+  if (report) report->note_walk(tally);
 }
 
 // Helper threads beyond these gain little: the reads and the writes stay on one thread.
 constexpr unsigned MAX_HELPERS = 6;
 
 // The phases up to the closing of the output; the helper threads are joined at the end.
-void run_phases(ChannelTable& table, RecordStore& store) {
+void run_phases(ChannelTable& table, RecordStore& store, RunReport* report) {
   advise_large_pages(store);
   WorkerPool pool(WorkerPool::spare_cores(MAX_HELPERS));
   const ChannelTable::HelperStop helper_stop(table, [&pool] { pool.stop(); });
@@ -61,15 +69,21 @@ void run_phases(ChannelTable& table, RecordStore& store) {
 
   const ControlData control = load_control_file(input);
   const FileNames names = compose_file_names(control);
+  if (report) {
+    report->note_control(trim_blanks(names.raw_file_name), control.angle_offset,
+                         control.mode_offset());
+  }
   open_channel(input, names.raw_file_name);
   load_raw_record_file(input, store, pool);
   input.close();
+  if (report) report->note_records(store.record_count);
   open_output_file(output, names.output_file_name, store);
   open_channel(input, names.ship_file_name);
   load_ship_track_file(input, store);
   input.close();
-  walk_triples(output, store, control, pool);
+  walk_triples(output, store, control, pool, report);
   close_output_file(output);
+  if (report) report->note_output_closed();
 }
 
 // The normal end: every channel closed, nothing printed, exit status 0.
@@ -80,11 +94,11 @@ void run_phases(ChannelTable& table, RecordStore& store) {
 
 }  // namespace
 
-void run(RecordStore& store) {
+void run(RecordStore& store, RunReport* report) {
   ChannelTable table;
   const MemoryRefusal memory_refusal(table);
   TraceScope scope(table.trace(), "run");
-  run_phases(table, store);
+  run_phases(table, store, report);
   stop_run(table);
 }
 
