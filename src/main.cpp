@@ -1,5 +1,7 @@
-// obr: removes a ship's motion from measurements taken on board. It works in the current
-// directory and takes no arguments; see the README.
+// obr: removes a ship's motion from measurements taken on board. Without arguments it works in
+// the current directory, exactly as it always has; with options or directories it runs the
+// command line's batch. See the README.
+#include "cli/command_line.h"
 #include "driver/run.h"
 #include "store/record_store.h"
 #include "store/store_memory.h"
@@ -12,7 +14,8 @@ alignas(obr::STORE_ALIGNMENT) obr::RecordStore store;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   obr::hold_standard_descriptors();
-  obr::run(store);
+  if (argc <= 1) obr::run(store);
+  return obr::run_command_line(argc, argv, store);
 }

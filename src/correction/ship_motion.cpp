@@ -23,13 +23,15 @@ double triple_sum(int i, F f) {
 
 }  // namespace
 
-bool ship_values_missing(const RecordStore& store, int i) {
+uint16_t missing_ship_values(const RecordStore& store, int i) {
+  uint16_t missing = 0;
+  unsigned bit = 0;
   for (const auto* values : {&store.ship_speed, &store.ship_heading, &store.ship_course}) {
-    for (int r = i; r <= i + 2; ++r) {
-      if (is_missing((*values)[r])) return true;
+    for (int r = i; r <= i + 2; ++r, ++bit) {
+      if (is_missing((*values)[r])) missing |= static_cast<uint16_t>(1u << bit);
     }
   }
-  return false;
+  return missing;
 }
 
 ShipMotion average_ship_motion(const RecordStore& store, int i) {

@@ -2,6 +2,8 @@
 // others the three records' velocities and headings are averaged as vectors.
 #pragma once
 
+#include <cstdint>
+
 namespace obr {
 
 struct RecordStore;
@@ -14,8 +16,14 @@ struct ShipMotion {
   double mean_heading = 0.0;  // direction of the mean heading, radians
 };
 
+// The nine ship values of records i to i + 2 that are below MISSING_LIMIT: bit k for the k-th
+// in the order tested, ship_speed of records i, i + 1, i + 2, then ship_heading, ship_course.
+uint16_t missing_ship_values(const RecordStore& store, int i);
+
 // True when one of the nine ship values of records i to i + 2 is below MISSING_LIMIT.
-bool ship_values_missing(const RecordStore& store, int i);
+inline bool ship_values_missing(const RecordStore& store, int i) {
+  return missing_ship_values(store, i) != 0;
+}
 
 ShipMotion average_ship_motion(const RecordStore& store, int i);
 

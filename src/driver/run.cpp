@@ -16,6 +16,7 @@
 #include "input/ship_track_file.h"
 #include "output/corrected_file.h"
 #include "output/triple_writer.h"
+#include "report/run_report.h"
 #include "store/record_store.h"
 #include "store/sample_prefault.h"
 #include "store/store_memory.h"
@@ -38,20 +39,27 @@ ControlData load_control_file(Channel& input) {
 
 // Every triple found is dropped or written; either way the search goes on at its second
 // record, so overlapping triples are all found.
-void walk_triples(Channel& output, RecordStore& store, const ControlData& control,
-                  WorkerPool& pool) {
+void walk_triples(Channel& output, RecordStore& store, const ControlData& control, WorkerPool& pool,
+                  RunReport* report) {
   TripleWriter writer(output, store, pool);
   WalkState walk;
+  WalkTally tally;
   while (find_next_triple(store, control.mode_offset(), walk)) {
+    tally.found(walk.i, walk.mode_letter);
     if (!ship_values_missing(store, walk.i)) {
       const ShipMotion motion = average_ship_motion(store, walk.i);
       correct_samples(store, walk.i, walk.mode_letter, walk.mode_offset, motion,
                       control.angle_offset);
       writer.add(walk.i, walk.mode_letter);
+    } else {
+      tally.drop();
+      if (report)
+        report->note_dropped(walk.i, walk.mode_letter, missing_ship_values(store, walk.i));
     }
     walk.i += 1;
   }
   writer.flush();
+  if (report) report->note_walk(tally);
 }
 
 // The size of the file open on the channel; 0 when it is not a regular file.
@@ -62,13 +70,18 @@ uint64_t regular_file_bytes(const Channel& channel) {
 }
 
 // The phases up to the closing of the output; the helper threads are joined at the end.
-void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& threads) {
+void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& threads,
+                RunReport* report) {
   advise_large_pages(store);
   Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);
   Channel& output = table.channel(ChannelTable::OUTPUT_CHANNEL);
 
   const ControlData control = load_control_file(input);
   const FileNames names = compose_file_names(control);
+  if (report) {
+    report->note_control(trim_blanks(names.raw_file_name), control.angle_offset,
+                         control.mode_offset());
+  }
   open_channel(input, names.raw_file_name);
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
   const ChannelTable::HelperStop helper_stop(table, [&pool] { pool.stop(); });
@@ -77,12 +90,14 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
     load_raw_record_file(input, store, prefault);
   }
   input.close();
+  if (report) report->note_records(store.record_count);
   open_output_file(output, names.output_file_name, store);
   open_channel(input, names.ship_file_name);
   load_ship_track_file(input, store);
   input.close();
-  walk_triples(output, store, control, pool);
+  walk_triples(output, store, control, pool, report);
   close_output_file(output);
+  if (report) report->note_output_closed();
 }
 
 // The normal end: every channel closed, nothing printed, exit status 0.
@@ -93,12 +108,12 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
 
 }  // namespace
 
-void run(RecordStore& store) {
+void run(RecordStore& store, RunReport* report) {
   const ThreadCount threads = choose_thread_count();
   ChannelTable table;
   const MemoryRefusal memory_refusal(table);
   TraceScope scope(table.trace(), "run");
-  run_phases(table, store, threads);
+  run_phases(table, store, threads, report);
   stop_run(table);
 }
 

@@ -4,9 +4,11 @@
 namespace obr {
 
 struct RecordStore;
+struct RunReport;
 
 // Runs the program in the working directory with the given store, which must be all zero.
 // It ends the process: with status 0 after a normal run, or with a diagnostic's number.
-[[noreturn]] void run(RecordStore& store);
+// A report, when given, receives the run's counts as each becomes known.
+[[noreturn]] void run(RecordStore& store, RunReport* report = nullptr);
 
 }  // namespace obr

@@ -1,0 +1,195 @@
+// The batch's process loop: start jobs while slots are free, wait for any to end, keep what
+// it printed, and write the outputs of the jobs that are done in their order. A child gets
+// only the descriptors this process was given, so it runs as if started on its own.
+#include "batch/batch_runner.h"
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <system_error>
+
+#include "batch/console_output.h"
+#include "report/run_report.h"
+
+namespace obr {
+
+namespace {
+
+// Reports in memory shared with the children: one slot for each job that may run at once.
+class ReportSlots {
+ public:
+  explicit ReportSlots(size_t count) : count_(count) {
+    memory_ = ::mmap(nullptr, bytes(), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory_ == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
+  }
+  ~ReportSlots() { ::munmap(memory_, bytes()); }
+  ReportSlots(const ReportSlots&) = delete;
+  ReportSlots& operator=(const ReportSlots&) = delete;
+
+  RunReport& slot(size_t k) { return static_cast<RunReport*>(memory_)[k]; }
+  RunReport& fresh_slot(size_t k) { return *new (&slot(k)) RunReport{}; }
+
+ private:
+  size_t bytes() const { return count_ * sizeof(RunReport); }
+
+  size_t count_;
+  void* memory_;
+};
+
+struct RunningJob {
+  pid_t pid;
+  size_t index;
+  size_t slot;
+  int diagnostics_fd;  // an anonymous file that receives the child's standard error
+};
+
+std::string read_whole(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+    if (got > 0) {
+      text.append(buffer, static_cast<size_t>(got));
+      offset += got;
+    } else if (got == 0 || errno != EINTR) {
+      return text;
+    }
+  }
+}
+
+JobEnd job_end_of(int wait_status) {
+  if (WIFSIGNALED(wait_status)) {
+    return {128 + WTERMSIG(wait_status), WTERMSIG(wait_status)};
+  }
+  return {WEXITSTATUS(wait_status), 0};
+}
+
+class Batch {
+ public:
+  Batch(size_t count, unsigned most_at_once, const ChildJob& job, const DescribeJob& describe)
+      : job_(job),
+        describe_(describe),
+        slots_(count < most_at_once ? count : most_at_once),
+        outputs_(count) {
+    result_.ends.resize(count);
+    for (size_t k = count < most_at_once ? count : most_at_once; k > 0; --k) {
+      free_slots_.push_back(k - 1);
+    }
+  }
+
+  BatchResult run() {
+    const size_t count = outputs_.size();
+    while (written_ < count) {
+      while (started_ < count && !free_slots_.empty() && start(started_)) ++started_;
+      if (running_.empty() && started_ < count) {
+        fail_to_start(started_++);
+      } else if (!running_.empty()) {
+        wait_for_one();
+      }
+      write_finished_in_order();
+    }
+    return result_;
+  }
+
+ private:
+  // False when no process could be started now; the job is tried again once another ends.
+  bool start(size_t index) {
+    const int fd = ::memfd_create("obr-diagnostics", MFD_CLOEXEC);
+    if (fd < 0) {
+      start_error_ = errno;
+      return false;
+    }
+    const size_t slot = free_slots_.back();
+    RunReport& report = slots_.fresh_slot(slot);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+      start_error_ = errno;
+      ::close(fd);
+      return false;
+    }
+    if (pid == 0) run_child(index, fd, report);
+    free_slots_.pop_back();
+    running_.push_back({pid, index, slot, fd});
+    return true;
+  }
+
+  [[noreturn]] void run_child(size_t index, int fd, RunReport& report) {
+    // Started without a standard error, this process may have been given 2 for the file.
+    if (fd != STDERR_FILENO) {
+      if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
+      ::close(fd);
+    }
+    for (const RunningJob& other : running_) {
+      if (other.diagnostics_fd != STDERR_FILENO) ::close(other.diagnostics_fd);
+    }
+    job_(index, report);
+    ::_exit(0);
+  }
+
+  void fail_to_start(size_t index) {
+    result_.ends[index] = {126, 0};
+    const std::string reason = "obr: no process could be started for the data set: " +
+                               std::string(std::strerror(start_error_)) + "\n";
+    outputs_[index] = describe_(index, result_.ends[index], reason, slots_.fresh_slot(0));
+  }
+
+  void wait_for_one() {
+    int wait_status = 0;
+    const pid_t pid = ::waitpid(-1, &wait_status, 0);
+    if (pid < 0) {
+      if (errno == EINTR) return;
+      throw std::system_error(errno, std::generic_category(), "waitpid");
+    }
+    for (size_t k = 0; k < running_.size(); ++k) {
+      if (running_[k].pid != pid) continue;
+      const RunningJob done = running_[k];
+      running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(k));
+      finish(done, job_end_of(wait_status));
+      return;
+    }
+  }
+
+  void finish(const RunningJob& done, const JobEnd& end) {
+    result_.ends[done.index] = end;
+    const std::string diagnostics = read_whole(done.diagnostics_fd);
+    ::close(done.diagnostics_fd);
+    outputs_[done.index] = describe_(done.index, end, diagnostics, slots_.slot(done.slot));
+    free_slots_.push_back(done.slot);
+  }
+
+  void write_finished_in_order() {
+    while (written_ < outputs_.size() && outputs_[written_]) {
+      const JobOutput& output = *outputs_[written_];
+      if (!write_all(STDOUT_FILENO, output.standard_output)) result_.output_failed = true;
+      if (!write_all(STDERR_FILENO, output.standard_error)) result_.output_failed = true;
+      outputs_[written_].reset();
+      ++written_;
+    }
+  }
+
+  const ChildJob& job_;
+  const DescribeJob& describe_;
+  ReportSlots slots_;
+  std::vector<std::optional<JobOutput>> outputs_;
+  std::vector<size_t> free_slots_;
+  std::vector<RunningJob> running_;
+  size_t started_ = 0;
+  size_t written_ = 0;
+  int start_error_ = 0;
+  BatchResult result_;
+};
+
+}  // namespace
+
+BatchResult run_batch(size_t count, unsigned most_at_once, const ChildJob& job,
+                      const DescribeJob& describe) {
+  if (count == 0) return {};
+  return Batch(count, most_at_once == 0 ? 1 : most_at_once, job, describe).run();
+}
+
+}  // namespace obr

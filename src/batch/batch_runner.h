@@ -1,0 +1,42 @@
+// Running jobs in child processes, at most a given number at once. Each child's standard
+// error is kept aside and its report lives in memory shared with this process, so that both
+// survive however the child ends; the outputs are written whole, in the order of the jobs.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace obr {
+
+struct RunReport;
+
+// How a job's process ended: its exit status, or 128 plus the signal that killed it.
+struct JobEnd {
+  int status;
+  int signal;  // 0 when the process exited
+};
+
+// What a finished job prints: the report's lines and the diagnostics' block.
+struct JobOutput {
+  std::string standard_output;
+  std::string standard_error;
+};
+
+// Runs in the child, with standard error redirected; it ends the process (a return ends it
+// with status 0).
+using ChildJob = std::function<void(size_t index, RunReport& report)>;
+// Runs in this process when job `index` has ended, with what it wrote on standard error.
+using DescribeJob = std::function<JobOutput(
+    size_t index, const JobEnd& end, const std::string& diagnostics, const RunReport& report)>;
+
+struct BatchResult {
+  std::vector<JobEnd> ends;    // one for each job, in the order of the jobs
+  bool output_failed = false;  // a write to standard output or standard error failed
+};
+
+BatchResult run_batch(size_t count, unsigned most_at_once, const ChildJob& job,
+                      const DescribeJob& describe);
+
+}  // namespace obr

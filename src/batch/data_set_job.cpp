@@ -1,0 +1,41 @@
+// Entering a data set's directory and handing over to the run driver.
+#include "batch/data_set_job.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "driver/run.h"
+#include "textio/channels/channel_table.h"
+#include "textio/channels/diagnostics.h"
+#include "textio/channels/full_path.h"
+#include "textio/channels/open_file.h"
+
+namespace obr {
+
+namespace {
+
+// The failure is shown as the run's first open, on unit 1, would show it for the directory.
+[[noreturn]] void fail_to_enter(const std::string& directory, int error) {
+  ChannelTable table;
+  TraceScope scope(table.trace(), "run");
+  Channel& channel = table.channel(ChannelTable::INPUT_CHANNEL);
+  TraceScope entering(table.trace(), "enter_directory", &channel);
+  channel.name_for_diagnostic(full_path(directory));
+  const OpenFailure failure = classify_open_error(error);
+  fail_run(channel, failure.number, failure.describe ? error : 0);
+}
+
+}  // namespace
+
+void run_data_set(const std::string& directory, bool without_helpers, RecordStore& store,
+                  RunReport& report) {
+  // Should the variable not fit in memory, the run only keeps its helpers: it still does its
+  // job, so the failure is let pass.
+  if (without_helpers) (void)::setenv("OBR_THREADS", "1", 1);
+  if (::chdir(directory.c_str()) != 0) fail_to_enter(directory, errno);
+  run(store, &report);
+}
+
+}  // namespace obr

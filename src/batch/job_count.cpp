@@ -1,0 +1,124 @@
+// Reading the affinity mask and the control group's CPU quota. A file that cannot be read
+// sets no limit: the affinity mask alone then counts.
+#include "batch/job_count.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace obr {
+
+namespace {
+
+std::optional<std::string> read_small_file(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[512];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+// A whole number of plain digits, as the kernel writes them.
+std::optional<double> plain_number(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  double value = 0.0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10.0 + (c - '0');
+  }
+  return value;
+}
+
+unsigned affinity_cpus() {
+  // The mask grows until it holds every CPU the kernel knows of.
+  for (int cpus = 1024; cpus <= (1 << 20); cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (set == nullptr) break;
+    const size_t size = CPU_ALLOC_SIZE(cpus);
+    const int result = ::sched_getaffinity(0, size, set);
+    const int count = result == 0 ? CPU_COUNT_S(size, set) : 0;
+    CPU_FREE(set);
+    if (result == 0) return count > 0 ? static_cast<unsigned>(count) : 1;
+    if (errno != EINVAL) break;
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+}  // namespace
+
+std::optional<double> quota_of_cpu_max(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  const size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  const std::optional<double> quota = plain_number(text.substr(0, blank));
+  const std::optional<double> period = plain_number(text.substr(blank + 1));
+  if (!quota || !period || *period == 0.0) return std::nullopt;
+  return *quota / *period;
+}
+
+std::optional<std::string> unified_group(std::string_view proc_cgroup_text) {
+  size_t start = 0;
+  while (start < proc_cgroup_text.size()) {
+    size_t end = proc_cgroup_text.find('\n', start);
+    if (end == std::string_view::npos) end = proc_cgroup_text.size();
+    const std::string_view line = proc_cgroup_text.substr(start, end - start);
+    if (line.starts_with("0::")) return std::string(line.substr(3));
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> group_quota(const std::string& root, std::string_view group) {
+  std::optional<double> lowest;
+  std::string path(group);
+  for (;;) {
+    if (std::optional<std::string> text = read_small_file(root + path + "/cpu.max")) {
+      std::optional<double> quota = quota_of_cpu_max(*text);
+      if (quota && (!lowest || *quota < *lowest)) lowest = quota;
+    }
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path.empty()) break;
+    path.resize(slash);
+  }
+  return lowest;
+}
+
+unsigned cpus_within_quota(unsigned affinity_cpus, std::optional<double> quota) {
+  if (!quota) return affinity_cpus;
+  const double ceiling = std::ceil(*quota);
+  const unsigned allowed = ceiling < 1.0 ? 1u : static_cast<unsigned>(std::min(ceiling, 1e6));
+  return std::min(affinity_cpus, allowed);
+}
+
+unsigned default_job_count() {
+  std::optional<double> quota;
+  if (std::optional<std::string> text = read_small_file("/proc/self/cgroup")) {
+    if (std::optional<std::string> group = unified_group(*text)) {
+      quota = group_quota("/sys/fs/cgroup", *group);
+    }
+  }
+  return cpus_within_quota(affinity_cpus(), quota);
+}
+
+}  // namespace obr

@@ -1,0 +1,94 @@
+// The batch's process loop with jobs of the test's own: at most N at once, every job's
+// end (exit status or signal), its standard error and its report kept whole, and the outputs
+// written in the order of the jobs however the jobs end.
+#include "batch/batch_runner.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "report/run_report.h"
+
+namespace obr::testing {
+namespace {
+
+struct Concurrency {
+  std::atomic<int> running;
+  std::atomic<int> most;
+};
+
+TEST(BatchRunner, AtMostNAtOnceAndEveryEndKept) {
+  void* memory =
+      mmap(nullptr, sizeof(Concurrency), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* counts = new (memory) Concurrency{};
+  constexpr size_t JOBS = 12;
+  const ChildJob job = [&](size_t index, RunReport& report) {
+    const int now = counts->running.fetch_add(1) + 1;
+    for (int most = counts->most.load();
+         now > most && !counts->most.compare_exchange_weak(most, now);) {
+    }
+    report.note_records(static_cast<int32_t>(index * 10));
+    const std::string text = "job " + std::to_string(index) + " says\n";
+    // Later jobs end first, so the outputs must be put back in order.
+    usleep(static_cast<useconds_t>((JOBS - index) * 3000));
+    if (write(STDERR_FILENO, text.data(), text.size()) < 0) _exit(99);
+    counts->running.fetch_sub(1);
+    if (index == 5) raise(SIGKILL);
+    _exit(static_cast<int>(index % 3));
+  };
+  std::string order;
+  const DescribeJob describe = [&](size_t index, const JobEnd& end, const std::string& diagnostics,
+                                   const RunReport& report) {
+    EXPECT_EQ(diagnostics, "job " + std::to_string(index) + " says\n");
+    EXPECT_TRUE(report.records_known);
+    EXPECT_EQ(report.records, static_cast<int32_t>(index * 10));
+    if (index == 5) {
+      EXPECT_EQ(end.signal, SIGKILL);
+      EXPECT_EQ(end.status, 128 + SIGKILL);
+    } else {
+      EXPECT_EQ(end.signal, 0);
+      EXPECT_EQ(end.status, static_cast<int>(index % 3));
+    }
+    return JobOutput{};
+  };
+  const BatchResult result = run_batch(JOBS, 3, job, describe);
+  ASSERT_EQ(result.ends.size(), JOBS);
+  EXPECT_FALSE(result.output_failed);
+  EXPECT_EQ(result.ends[5].status, 128 + SIGKILL);
+  EXPECT_EQ(result.ends[4].status, 1);
+  EXPECT_LE(counts->most.load(), 3);
+  EXPECT_GE(counts->most.load(), 2);  // the jobs did run side by side
+  munmap(memory, sizeof(Concurrency));
+}
+
+TEST(BatchRunner, OutputsWrittenInTheOrderOfTheJobs) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const int saved = dup(STDOUT_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(dup2(pipe_ends[1], STDOUT_FILENO), 0);
+  const ChildJob job = [](size_t index, RunReport&) {
+    usleep(static_cast<useconds_t>((6 - index) * 4000));
+    _exit(0);
+  };
+  const DescribeJob describe = [](size_t index, const JobEnd&, const std::string&,
+                                  const RunReport&) {
+    return JobOutput{std::to_string(index) + ",", ""};
+  };
+  run_batch(6, 6, job, describe);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(pipe_ends[1]);
+  char text[64] = {};
+  ASSERT_GT(read(pipe_ends[0], text, sizeof text - 1), 0);
+  close(pipe_ends[0]);
+  EXPECT_STREQ(text, "0,1,2,3,4,5,");
+}
+
+}  // namespace
+}  // namespace obr::testing

@@ -1,0 +1,292 @@
+// The program given directories: each data set run as `cd DIR && obr` would run it, in a
+// process of its own, failures reported in whole blocks in the order given, the exit status
+// of the first failing directory, and the report's counts on standard output.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/data_set.h"
+#include "support/program_run.h"
+
+namespace obr::testing {
+namespace {
+
+std::string program() {
+  return std::filesystem::absolute(program_path()).string();
+}
+
+// Triples of both modes between records of no triple, `samples` samples each.
+std::vector<RawRecord> records_of(int triples, int samples) {
+  std::vector<RawRecord> records;
+  for (int t = 0; t < triples; ++t) {
+    for (int kind : {t % 2 == 0 ? 2 : 4, t % 2 == 0 ? 0 : 3, t % 2 == 0 ? 1 : 5, 8}) {
+      RawRecord record{kind, 22, 30 * t % 360, static_cast<int>(records.size()) + 1, {}};
+      for (int s = 0; s < samples; ++s) {
+        record.samples.push_back({1.5 * s, -2.25 + t, 3.0, 4.125, -5.5});
+      }
+      records.push_back(record);
+    }
+  }
+  return records;
+}
+
+std::vector<ShipLine> ship_of(size_t lines) {
+  std::vector<ShipLine> ship;
+  for (size_t k = 0; k < lines; ++k) ship.push_back({2.5, 10.0 * static_cast<double>(k), 45.0});
+  return ship;
+}
+
+std::unique_ptr<WorkDir> good_data_set(int triples = 3, int samples = 4) {
+  auto dir = std::make_unique<WorkDir>();
+  write_data_set(*dir, records_of(triples, samples), ship_of(4 * triples), 12.5, 1);
+  return dir;
+}
+
+// A data set whose ship track file ends early: diagnostic 24 after the raw file is loaded.
+std::unique_ptr<WorkDir> short_ship_data_set(int triples = 3, int samples = 4) {
+  auto dir = std::make_unique<WorkDir>();
+  write_data_set(*dir, records_of(triples, samples), ship_of(4 * triples - 2), 12.5, 1);
+  return dir;
+}
+
+// Runs the program with the arguments in a directory of its own; `prefix` is put before it.
+RunResult run_batch_of(const std::vector<std::string>& arguments,
+                       std::vector<std::string> prefix = {}) {
+  WorkDir elsewhere;
+  prefix.push_back(program());
+  prefix.insert(prefix.end(), arguments.begin(), arguments.end());
+  return run_in(elsewhere.path(), prefix);
+}
+
+std::string heading(const std::string& directory, int status) {
+  return "obr: data set " + directory + ": exit status " + std::to_string(status) + "\n";
+}
+
+TEST(Batch, FailingAndMissingDirectoriesAmongWorkingOnes) {
+  auto good1 = good_data_set();
+  auto failing = short_ship_data_set();
+  WorkDir parent;
+  const std::string missing = parent.file("no-such-directory");
+  auto good2 = good_data_set(5, 2);
+  const RunResult batch =
+      run_batch_of({"-j", "4", good1->path(), failing->path(), missing, good2->path()});
+
+  EXPECT_EQ(batch.exit_status, 24);
+  EXPECT_EQ(batch.standard_output, "");
+  const std::string good1_output = good1->read(OUTPUT_FILE);
+  const std::string good2_output = good2->read(OUTPUT_FILE);
+  // Each data set alone, as `cd DIR && obr` runs it: the same files and the same diagnostics.
+  const RunResult alone = run_program(failing->path());
+  ASSERT_EQ(alone.exit_status, 24);
+  EXPECT_EQ(run_program(good1->path()).exit_status, 0);
+  EXPECT_EQ(run_program(good2->path()).exit_status, 0);
+  EXPECT_EQ(good1->read(OUTPUT_FILE), good1_output);
+  EXPECT_EQ(good2->read(OUTPUT_FILE), good2_output);
+  EXPECT_EQ(crlf_lines(good2_output).size(), 1u + 5u * 3u * (2u + 2u));
+  EXPECT_EQ(batch.standard_error,
+            heading(failing->path(), 24) + alone.standard_error + heading(missing, 29) +
+                "kestro: severe (29): file not found, unit 1, file " + missing +
+                "\n"
+                "kestro: call stack, innermost first:\n"
+                "    enter_directory (unit 1, before its first line)\n"
+                "    run\n"
+                "obr: 2 of 4 data sets failed: " +
+                failing->path() + " (24), " + missing + " (29)\n");
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(Batch, OneDirectoryGivesWhatItsOwnRunGives) {
+  auto failing = std::make_unique<WorkDir>();
+  write_data_set(*failing, records_of(2, 3), ship_of(8));
+  std::filesystem::remove(failing->file("corrected"));
+  const RunResult batch = run_batch_of({failing->path()});
+  const RunResult alone = run_program(failing->path());
+  ASSERT_EQ(alone.exit_status, 29);
+  EXPECT_EQ(batch.exit_status, 29);
+  EXPECT_EQ(batch.standard_error, heading(failing->path(), 29) + alone.standard_error);
+
+  auto good = good_data_set();
+  const RunResult works = run_batch_of({good->path()});
+  EXPECT_EQ(works.exit_status, 0);
+  EXPECT_EQ(works.standard_error, "");
+  EXPECT_EQ(works.standard_output, "");
+}
+
+TEST(Batch, ExitStatusOfTheFirstFailingDirectoryInTheOrderGiven) {
+  // The first fails late (after loading a larger raw file), the second at once.
+  auto late = short_ship_data_set(400, 20);
+  WorkDir parent;
+  const std::string missing = parent.file("gone");
+  for (const auto& [order, status] : std::vector<std::pair<std::vector<std::string>, int>>{
+           {{late->path(), missing}, 24}, {{missing, late->path()}, 29}}) {
+    std::vector<std::string> arguments = {"-j", "2"};
+    arguments.insert(arguments.end(), order.begin(), order.end());
+    const RunResult batch = run_batch_of(arguments);
+    EXPECT_EQ(batch.exit_status, status);
+    EXPECT_EQ(batch.standard_error.rfind(heading(order[0], status), 0), 0u) << batch.standard_error;
+  }
+}
+
+// The tab-separated fields of the report line that begins with `directory`.
+std::vector<std::string> fields_of_line(const std::string& report, const std::string& directory) {
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(directory + "\t", 0) != 0) continue;
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+      fields.push_back(line.substr(start, tab - start));
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+  }
+  return {};
+}
+
+TEST(Batch, DataSetKilledByASignal) {
+  // A limit on the size of written files kills the data set whose output outgrows it.
+  auto small = good_data_set(1, 2);
+  auto large = good_data_set(30, 110);
+  const RunResult batch =
+      run_batch_of({"--report", small->path(), large->path()},
+                   {"sh", "-c", "ulimit -c 0 && ulimit -f 64 && exec \"$@\"", "sh"});
+  EXPECT_EQ(batch.exit_status, 128 + SIGXFSZ);
+  EXPECT_EQ(batch.standard_error.rfind("obr: data set " + large->path() + ": killed by signal " +
+                                           std::to_string(SIGXFSZ) + " (",
+                                       0),
+            0u)
+      << batch.standard_error;
+  EXPECT_NE(batch.standard_error.find("obr: 1 of 2 data sets failed: " + large->path() + " (" +
+                                      std::to_string(128 + SIGXFSZ) + ")\n"),
+            std::string::npos);
+  // The killed run had loaded its records and never closed its output: `written` is unknown.
+  const std::vector<std::string> fields = fields_of_line(batch.standard_output, large->path());
+  ASSERT_EQ(fields.size(), 11u) << batch.standard_output;
+  EXPECT_EQ(fields[2], "120");
+  EXPECT_EQ(fields[5], "");
+  EXPECT_EQ(fields[10], std::to_string(128 + SIGXFSZ));
+  EXPECT_NE(
+      batch.standard_output.find(small->path() + "\tabcde007.raw\t4\t1\t0\t1\t0\t1\t12.5\t1\t0\n"),
+      std::string::npos)
+      << batch.standard_output;
+}
+
+TEST(Batch, BlocksOfDiagnosticsDoNotInterleave) {
+  std::vector<std::unique_ptr<WorkDir>> data_sets;
+  std::vector<std::string> arguments = {"-j", "8"};
+  for (int k = 0; k < 16; ++k) {
+    data_sets.push_back(short_ship_data_set(3 + 40 * (k % 4), 10));
+    arguments.push_back(data_sets.back()->path());
+  }
+  const RunResult batch = run_batch_of(arguments);
+  EXPECT_EQ(batch.exit_status, 24);
+  std::string expected;
+  std::string summary = "obr: 16 of 16 data sets failed:";
+  for (const auto& data_set : data_sets) {
+    const RunResult alone = run_program(data_set->path());
+    expected += heading(data_set->path(), 24) + alone.standard_error;
+    summary += (&data_set == &data_sets.front() ? " " : ", ") + data_set->path() + " (24)";
+  }
+  EXPECT_EQ(batch.standard_error, expected + summary + "\n");
+}
+
+TEST(Batch, DirectoryThatCannotBeEntered) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  auto good = good_data_set();
+  auto refused = good_data_set();
+  const RunResult batch =
+      run_batch_of({good->path(), refused->path()},
+                   {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", "/dev/null", "-P",
+                    refused->path(), "-e", "inject=chdir:error=EACCES"});
+  EXPECT_EQ(batch.exit_status, 9) << batch.standard_error;
+  EXPECT_EQ(
+      diagnostic_line_of(batch.standard_error),
+      "kestro: severe (9): permission to access file denied, unit 1, file " + refused->path());
+  EXPECT_TRUE(good->exists(OUTPUT_FILE));
+  EXPECT_FALSE(refused->exists(OUTPUT_FILE));
+}
+
+// The time of the last change of a file, in nanoseconds.
+int64_t modified_at(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return -1;
+  return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+TEST(Batch, JobsAtOnceByDefaultTheCpusOfTheAffinityMask) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0 ||
+      std::system("taskset -V >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace or taskset is not installed";
+  }
+  cpu_set_t mask;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &mask)) cpus.push_back(cpu);
+  }
+  if (cpus.size() < 2) GTEST_SKIP() << "the process may use one CPU only";
+  const std::string one = std::to_string(cpus[0]);
+  const std::string two = one + "," + std::to_string(cpus[1]);
+  // The first data set is held up as it enters its directory: the second finishes first when
+  // both run at once, and after it when they run one after the other.
+  for (const auto& [cpu_list, options, side_by_side] :
+       std::vector<std::tuple<std::string, std::vector<std::string>, bool>>{
+           {one, {}, false}, {two, {}, true}, {two, {"-j", "1"}, false}}) {
+    auto held = good_data_set();
+    auto quick = good_data_set();
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {held->path(), quick->path()});
+    const RunResult batch =
+        run_batch_of(arguments, {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o",
+                                 "/dev/null", "-P", held->path(), "-e",
+                                 "inject=chdir:delay_exit=300000", "taskset", "-c", cpu_list});
+    ASSERT_EQ(batch.exit_status, 0) << batch.standard_error;
+    const int64_t held_done = modified_at(held->file(OUTPUT_FILE));
+    const int64_t quick_done = modified_at(quick->file(OUTPUT_FILE));
+    EXPECT_EQ(held_done > quick_done, side_by_side) << "CPUs " << cpu_list;
+  }
+}
+
+std::string copy_of_example(const WorkDir& parent) {
+  const std::string survey = parent.file("survey");
+  std::filesystem::copy(std::string(OBR_EXAMPLES_DIR) + "/survey", survey,
+                        std::filesystem::copy_options::recursive);
+  return survey;
+}
+
+const std::string REPORT_HEADER =
+    "directory\traw_file\trecords\ttriples_l\ttriples_h\twritten\tdropped\toutside\t"
+    "azimuth_offset\trecord_offset\tstatus\n";
+
+TEST(Batch, ReportOfTheShippedExample) {
+  WorkDir parent;
+  copy_of_example(parent);
+  // The README's worked example: 18 records, triples at records 2, 9 and 15 (mode l) and 5
+  // and 12 (mode h), the one at 9 dropped for ship_heading(10), records 1, 8 and 18 outside.
+  const std::string counts = "stnab042.raw\t18\t3\t2\t4\t1\t3\t12.5\t0\t0";
+  const RunResult report = run_in(parent.path(), {program(), "--report", "survey"});
+  EXPECT_EQ(report.exit_status, 0);
+  EXPECT_EQ(report.standard_error, "");
+  EXPECT_EQ(report.standard_output, REPORT_HEADER + "survey\t" + counts + "\n");
+
+  const RunResult here = run_in(parent.file("survey"), {program(), "--report=long"});
+  EXPECT_EQ(here.exit_status, 0);
+  EXPECT_EQ(here.standard_output,
+            "directory\traw_file\trecords\ttriples_l\ttriples_h\twritten\tdropped\toutside\t"
+            "azimuth_offset\trecord_offset\tstatus\ttriple\tmode\tmissing\n"
+            ".\t" +
+                counts + "\t\t\t\n" +
+                ".\tstnab042.raw\t\t\t\t\t\t\t\t\t\t9\tl\tship_heading(10)\n");
+}
+
+}  // namespace
+}  // namespace obr::testing
