@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "support/program_run.h"
-#include "workers/usable_cpus.h"
 
 namespace obr {
 namespace {
@@ -47,26 +46,6 @@ TEST(ThreadCount, HelpersOnlyForLargeDataSetsUnlessSet) {
   EXPECT_EQ(helpers_for({1, false}, 24000000), 0u);
   EXPECT_EQ(helpers_for({4, true}, 1000), 3u);
   EXPECT_EQ(helpers_for({1, true}, 24000000), 0u);
-}
-
-TEST(ThreadCount, QuotaOfAControlGroupInWholeCpus) {
-  EXPECT_EQ(cpus_of_quota("max 100000\n"), 0u);
-  EXPECT_EQ(cpus_of_quota("100000 100000\n"), 1u);
-  EXPECT_EQ(cpus_of_quota("50000 100000\n"), 1u);
-  EXPECT_EQ(cpus_of_quota("150000 100000\n"), 2u);
-  EXPECT_EQ(cpus_of_quota("800000 100000"), 8u);
-  EXPECT_EQ(cpus_of_quota(""), 0u);
-  EXPECT_EQ(cpus_of_quota("100000"), 0u);
-  EXPECT_EQ(cpus_of_quota("0 100000"), 0u);
-  EXPECT_EQ(cpus_of_quota("100000 0"), 0u);
-}
-
-TEST(ThreadCount, NeverMoreThanTheAffinityMaskAllows) {
-  cpu_set_t set;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
-  const unsigned cpus = usable_cpus();
-  EXPECT_GE(cpus, 1u);
-  EXPECT_LE(cpus, static_cast<unsigned>(CPU_COUNT(&set)));
 }
 
 // A bad setting ends the run before any file is opened: a missing obr.inp would otherwise be

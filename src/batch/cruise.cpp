@@ -11,8 +11,8 @@
 #include "batch/batch_runner.h"
 #include "batch/console_output.h"
 #include "batch/data_set_job.h"
-#include "batch/job_count.h"
 #include "report/report_table.h"
+#include "workers/usable_cpus.h"
 
 namespace obr {
 
@@ -51,7 +51,7 @@ std::string failure_heading(const std::string& directory, int status, int signal
 int run_cruise(const Options& options, RecordStore& store) {
   const std::vector<std::string> directories =
       options.directories.empty() ? std::vector<std::string>{"."} : options.directories;
-  const unsigned jobs = options.jobs != 0 ? options.jobs : default_job_count();
+  const unsigned jobs = options.jobs != 0 ? options.jobs : usable_cpus();
   const bool side_by_side = jobs > 1 && directories.size() > 1;
 
   bool output_failed = false;

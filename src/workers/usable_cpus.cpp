@@ -1,98 +1,131 @@
-// The affinity mask from sched_getaffinity, and the quota of the process's cgroup (version 2)
-// and of every cgroup above it: the smallest limit holds.
+// The affinity mask from sched_getaffinity, and the quota (cgroup version 2) of the process's
+// control group and of every group above it: the smallest limit holds. A file that cannot be
+// read sets no limit.
 #include "workers/usable_cpus.h"
 
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <string>
+#include <cmath>
 
 namespace obr {
 
 namespace {
 
-// The first bytes of a small system file; empty when it cannot be read.
-std::string read_small_file(const std::string& path) {
+std::optional<std::string> read_small_file(const std::string& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return {};
-  std::string text(4096, '\0');
-  size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n > 0) {
-      got += static_cast<size_t>(n);
-    } else if (n == 0 || errno != EINTR) {
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[512];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<size_t>(got));
+    } else if (got == 0) {
       break;
+    } else if (errno != EINTR) {
+      ::close(fd);
+      return std::nullopt;
     }
   }
   ::close(fd);
-  text.resize(got);
   return text;
 }
 
-unsigned affinity_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  const int count = CPU_COUNT(&set);
-  return count > 0 ? static_cast<unsigned>(count) : 1;
+// A whole number of plain digits, as the kernel writes them.
+std::optional<double> plain_number(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  double value = 0.0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10.0 + (c - '0');
+  }
+  return value;
 }
 
-// The process's cgroup below the version-2 hierarchy, from the "0::" line of /proc/self/cgroup.
-std::string own_cgroup() {
-  const std::string text = read_small_file("/proc/self/cgroup");
-  const size_t at = text.rfind("0::", 0) == 0 ? 0 : text.find("\n0::");
-  if (at == std::string::npos) return {};
-  const size_t start = at == 0 ? 3 : at + 4;
-  const size_t end = text.find('\n', start);
-  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+unsigned affinity_cpus() {
+  // The mask grows until it holds every CPU the kernel knows of.
+  for (int cpus = 1024; cpus <= (1 << 20); cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (set == nullptr) break;
+    const size_t size = CPU_ALLOC_SIZE(cpus);
+    const int result = ::sched_getaffinity(0, size, set);
+    const int count = result == 0 ? CPU_COUNT_S(size, set) : 0;
+    CPU_FREE(set);
+    if (result == 0) return count > 0 ? static_cast<unsigned>(count) : 1;
+    if (errno != EINVAL) break;
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+}  // namespace
+
+std::optional<double> quota_of_cpu_max(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  const size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  const std::optional<double> quota = plain_number(text.substr(0, blank));
+  const std::optional<double> period = plain_number(text.substr(blank + 1));
+  if (!quota || !period || *period == 0.0) return std::nullopt;
+  return *quota / *period;
+}
+
+std::optional<std::string> unified_group(std::string_view proc_cgroup_text) {
+  size_t start = 0;
+  while (start < proc_cgroup_text.size()) {
+    size_t end = proc_cgroup_text.find('\n', start);
+    if (end == std::string_view::npos) end = proc_cgroup_text.size();
+    const std::string_view line = proc_cgroup_text.substr(start, end - start);
+    if (line.starts_with("0::")) return std::string(line.substr(3));
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> group_quota(const std::string& root, std::string_view group) {
+  std::optional<double> lowest;
+  std::string path(group);
+  for (;;) {
+    if (std::optional<std::string> text = read_small_file(root + path + "/cpu.max")) {
+      std::optional<double> quota = quota_of_cpu_max(*text);
+      if (quota && (!lowest || *quota < *lowest)) lowest = quota;
+    }
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path.empty()) break;
+    path.resize(slash);
+  }
+  return lowest;
+}
+
+unsigned cpus_within_quota(unsigned affinity_cpus, std::optional<double> quota) {
+  if (!quota) return affinity_cpus;
+  const double ceiling = std::ceil(*quota);
+  const unsigned allowed = ceiling < 1.0 ? 1u : static_cast<unsigned>(std::min(ceiling, 1e6));
+  return std::min(affinity_cpus, allowed);
 }
 
 // The version-2 hierarchy is mounted at /sys/fs/cgroup, or below it where version 1 is mounted
 // too.
 constexpr const char* HIERARCHIES[] = {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"};
 
-unsigned quota_cpus() {
-  std::string group = own_cgroup();
-  if (group.empty() || group[0] != '/') return 0;
-  unsigned least = 0;
-  for (;;) {
-    for (const char* hierarchy : HIERARCHIES) {
-      const std::string dir = hierarchy + (group == "/" ? std::string() : group);
-      const unsigned cpus = cpus_of_quota(read_small_file(dir + "/cpu.max"));
-      if (cpus != 0 && (least == 0 || cpus < least)) least = cpus;
-    }
-    if (group == "/") return least;
-    const size_t slash = group.rfind('/');
-    group = slash == 0 ? "/" : group.substr(0, slash);
-  }
-}
-
-}  // namespace
-
-unsigned cpus_of_quota(std::string_view cpu_max) {
-  const char* p = cpu_max.data();
-  const char* const end = p + cpu_max.size();
-  unsigned long long quota = 0;
-  unsigned long long period = 0;
-  auto parsed = std::from_chars(p, end, quota);
-  if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ' ') return 0;
-  parsed = std::from_chars(parsed.ptr + 1, end, period);
-  if (parsed.ec != std::errc() || period == 0 || quota == 0) return 0;
-  const unsigned long long cpus = (quota + period - 1) / period;
-  return cpus > 1u << 20 ? 1u << 20 : static_cast<unsigned>(cpus);
-}
-
 unsigned usable_cpus() {
-  const unsigned affinity = affinity_cpus();
-  const unsigned quota = quota_cpus();
-  return quota != 0 && quota < affinity ? quota : affinity;
+  std::optional<double> quota;
+  if (std::optional<std::string> text = read_small_file("/proc/self/cgroup")) {
+    if (std::optional<std::string> group = unified_group(*text)) {
+      for (const char* hierarchy : HIERARCHIES) {
+        const std::optional<double> q = group_quota(hierarchy, *group);
+        if (q && (!quota || *q < *quota)) quota = q;
+      }
+    }
+  }
+  return cpus_within_quota(affinity_cpus(), quota);
 }
 
 }  // namespace obr
