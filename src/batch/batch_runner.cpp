@@ -13,8 +13,8 @@
 #include <optional>
 #include <system_error>
 
-#include "batch/console_output.h"
 #include "report/run_report.h"
+#include "textio/channels/write_all.h"
 
 namespace obr {
 

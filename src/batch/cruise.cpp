@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "batch/batch_runner.h"
-#include "batch/console_output.h"
 #include "batch/data_set_job.h"
 #include "report/report_table.h"
+#include "textio/channels/write_all.h"
 #include "workers/usable_cpus.h"
 
 namespace obr {

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "batch/console_output.h"
 #include "batch/cruise.h"
 #include "cli/options.h"
 #include "cli/usage.h"
+#include "textio/channels/write_all.h"
 
 namespace obr {
 

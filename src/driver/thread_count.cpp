@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "textio/channels/write_all.h"
 #include "workers/usable_cpus.h"
 
 namespace obr {
@@ -27,15 +28,7 @@ constexpr uint64_t SMALL_DATA_SET_BYTES = uint64_t{4} << 20;
 [[noreturn]] void refuse_setting(const char* text) {
   const std::string message = "obr: OBR_THREADS must be a whole number from 1 to " +
                               std::to_string(LIMIT_OF_SETTING) + ", not \"" + text + "\"\n";
-  size_t written = 0;
-  while (written < message.size()) {
-    const ssize_t n = ::write(2, message.data() + written, message.size() - written);
-    if (n > 0) {
-      written += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      break;
-    }
-  }
+  (void)write_all(STDERR_FILENO, message);
   std::exit(2);
 }
 

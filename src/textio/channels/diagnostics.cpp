@@ -13,23 +13,15 @@
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
 #include "textio/channels/process_exit.h"
+#include "textio/channels/write_all.h"
 
 namespace obr {
 
 namespace {
 
+// Nowhere is left to report to when standard error refuses the text.
 void write_to_standard_error(std::string_view text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t put = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (put > 0) {
-      done += static_cast<size_t>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // nowhere left to report to
-    }
-  }
+  (void)write_all(STDERR_FILENO, text);
 }
 
 std::string fill_placeholders(std::string_view message, int unit, std::string_view path) {

@@ -1,5 +1,5 @@
-// Writing whole texts to standard output and standard error, for the report, the usage text
-// and the batch's messages.
+// Writing a whole text to a descriptor, for the diagnostics, the usage text, the report and the
+// batch's messages.
 #pragma once
 
 #include <string_view>

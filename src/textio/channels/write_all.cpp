@@ -1,5 +1,5 @@
 // One loop of write calls until the text is out or the system refuses it.
-#include "batch/console_output.h"
+#include "textio/channels/write_all.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@ bool write_all(int fd, std::string_view text) {
     const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
     if (put > 0) {
       done += static_cast<size_t>(put);
-    } else if (put < 0 && errno != EINTR) {
+    } else if (put == 0 || errno != EINTR) {
       return false;
     }
   }
