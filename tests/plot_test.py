@@ -20,8 +20,8 @@ SKIP = 77
 
 def load_module(path):
     loader = importlib.machinery.SourceFileLoader("obr_plot", path)
-    spec = importlib.util.spec_from_loader("obr_plot", loader)
-    module = importlib.util.module_from_spec(spec)
+    module_spec = importlib.util.spec_from_loader("obr_plot", loader)
+    module = importlib.util.module_from_spec(module_spec)
     loader.exec_module(module)
     return module
 
