@@ -57,7 +57,9 @@ struct Case {
 };
 
 std::string with_directory(std::string text, const std::string& dir) {
-  for (size_t at = text.find("DIR"); at != std::string::npos; at = text.find("DIR", at)) {
+  // The search goes on after the directory put in, which may itself hold the letters DIR.
+  for (size_t at = text.find("DIR"); at != std::string::npos;
+       at = text.find("DIR", at + dir.size())) {
     text.replace(at, 3, dir);
   }
   return text;
