@@ -46,16 +46,7 @@ void BM_ReadSampleLines(benchmark::State& state) {
     Channel& channel = table.channel(1);
     open_channel(channel, path);
     for (int k = 0; k < lines; ++k) {
-      if (state.range(0) == 0) {
-        read_free_form(channel, targets, AtEndOfFile::fail_run);
-      } else {
-        std::string_view plain;
-        if (read_free_form_reals_unconverted(channel, values, AtEndOfFile::fail_run, plain) ==
-                ReadResult::plain_line &&
-            state.range(0) == 2) {
-          read_plain_reals(plain, values);
-        }
-      }
+      read_free_form(channel, targets, AtEndOfFile::fail_run);
     }
     benchmark::DoNotOptimize(values);
     channel.close();
@@ -65,9 +56,8 @@ void BM_ReadSampleLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * lines * 5);
   ::unlink(path.c_str());
 }
-// Argument 0: the read of any targets; 1: the read of reals as the loading does it, which
-// leaves the conversion of plain lines for later; 2: that read and the conversion.
-BENCHMARK(BM_ReadSampleLines)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+// The free-form read of sample lines, as the loading reads those that are not in columns.
+BENCHMARK(BM_ReadSampleLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace obr

@@ -1,8 +1,7 @@
 // The free-form reader over arbitrary bytes: the first bytes choose a list of integer and
 // real targets, the rest is the file. Reads repeat until the end of the file or a diagnostic.
-// When every target is a real, the file is read again by the read of reals that leaves plain
-// lines for converting later, and for five reals by the sample lines' read of lines in
-// columns; each must give the same values and end in the same way.
+// When the targets are five reals, the file is read again by the sample lines' read of lines
+// in columns; it must give the same values and end in the same way.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int32_t> integers(count, 0);
   std::vector<double> reals(count, 0.0);
   std::vector<obr::FreeFormTarget> targets;
-  bool all_reals = count > 0 && count <= obr::MAX_REALS;
+  bool all_reals = count > 0;
   for (size_t k = 0; k < count; ++k) {
     const bool real = (types >> (k % 8)) & 1;
     all_reals = all_reals && real;
@@ -76,20 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return obr::read_free_form(channel, targets, obr::AtEndOfFile::return_end) ==
            obr::ReadResult::ok;
   });
-  if (!all_reals) return 0;
-
-  reals.assign(count, 0.0);
-  const Outcome later = read_all(data + 2, size - 2, reals, [&](obr::Channel& channel) {
-    std::string_view plain;
-    const obr::ReadResult result =
-        obr::read_free_form_reals_unconverted(channel, reals, obr::AtEndOfFile::return_end, plain);
-    if (result == obr::ReadResult::plain_line && !obr::read_plain_reals(plain, reals)) {
-      std::abort();  // a line found plain must convert
-    }
-    return result != obr::ReadResult::end_of_file;
-  });
-  if (!(later == general)) std::abort();
-  if (count != 5) return 0;
+  if (!all_reals || count != 5) return 0;
 
   // The sample lines' read: a line in columns is taken from the unread bytes and converted
   // to thousandths (or by the general conversion for a negative zero); any other by the reader.

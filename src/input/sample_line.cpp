@@ -31,10 +31,10 @@ bool read_sample_line(Channel& channel, RecordStore& store, int r, int j) {
     return true;
   }
   RecordStore::Sample values = store.sample_values(r, j);
-  std::string_view plain;
-  const ReadResult result =
-      read_free_form_reals_unconverted(channel, values, AtEndOfFile::return_end, plain);
-  if (result == ReadResult::plain_line) read_plain_reals(plain, values);
+  const FreeFormTarget targets[] = {FreeFormTarget::of(values[0]), FreeFormTarget::of(values[1]),
+                                    FreeFormTarget::of(values[2]), FreeFormTarget::of(values[3]),
+                                    FreeFormTarget::of(values[4])};
+  const ReadResult result = read_free_form(channel, targets, AtEndOfFile::return_end);
   store.set_sample_values(r, j, values);
   return result != ReadResult::end_of_file;
 }

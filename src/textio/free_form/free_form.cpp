@@ -2,8 +2,6 @@
 // repeats and the slash, and hands each value to its target's conversion.
 #include "textio/free_form/free_form.h"
 
-#include <array>
-#include <cstdlib>
 #include <string_view>
 
 #include "textio/channels/channel.h"
@@ -168,15 +166,6 @@ ReadResult read_values(Channel& channel, std::string_view line,
   return ReadResult::ok;
 }
 
-// The general read of reals, from the read's first line on.
-ReadResult read_reals(Channel& channel, std::string_view line, std::span<double> values,
-                      AtEndOfFile at_end) {
-  if (values.size() > MAX_REALS) std::abort();  // a caller's error, not the input's
-  std::array<FreeFormTarget, MAX_REALS> targets;
-  for (size_t k = 0; k < values.size(); ++k) targets[k] = FreeFormTarget::of(values[k]);
-  return read_values(channel, line, std::span(targets.data(), values.size()), at_end);
-}
-
 }  // namespace
 
 ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targets,
@@ -186,18 +175,6 @@ ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targ
   if (!channel.next_line(line)) return end_of_file(channel, at_end);
   if (!targets.empty() && read_line_of_plain_values(line, targets)) return ReadResult::ok;
   return read_values(channel, line, targets, at_end);
-}
-
-ReadResult read_free_form_reals_unconverted(Channel& channel, std::span<double> values,
-                                            AtEndOfFile at_end, std::string_view& plain) {
-  TraceScope scope(channel.table().trace(), "read_free_form", &channel);
-  std::string_view line;
-  if (!channel.next_line(line)) return end_of_file(channel, at_end);
-  if (!values.empty() && locate_plain_values(line, values.size()).starts != 0) {
-    plain = line;
-    return ReadResult::plain_line;
-  }
-  return read_reals(channel, line, values, at_end);
 }
 
 bool read_plain_reals(std::string_view line, std::span<double> values) {

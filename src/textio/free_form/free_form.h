@@ -23,7 +23,7 @@ struct FreeFormTarget {
   double* real;
 };
 
-enum class ReadResult { ok, end_of_file, plain_line };
+enum class ReadResult { ok, end_of_file };
 
 // What a read does when the file ends before its last value: end the run with the
 // end-of-file diagnostic, or return ReadResult::end_of_file to a caller that handles it.
@@ -35,13 +35,6 @@ enum class AtEndOfFile : bool { fail_run, return_end };
 ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targets,
                           AtEndOfFile at_end);
 
-// The same read for up to MAX_REALS reals, the sample lines' read, except that a line of
-// plain values is not converted: the read returns ReadResult::plain_line with the line in
-// `plain`, and read_plain_reals of the same bytes then sets the values as the read would have.
-// Any other line is read at once, as read_free_form reads it.
-inline constexpr size_t MAX_REALS = 8;
-ReadResult read_free_form_reals_unconverted(Channel& channel, std::span<double> values,
-                                            AtEndOfFile at_end, std::string_view& plain);
 // The values of a line of plain reals, which must be followed by LINE_SLACK readable bytes;
 // false when it is not such a line.
 bool read_plain_reals(std::string_view line, std::span<double> values);

@@ -2,8 +2,6 @@
 // each of them a plain value ([sign]digits[.digits], at most eight characters after the sign).
 // The places and forms of all the line's values come from its byte classes at once, so the
 // line is checked by a few mask tests and each value is converted independently of the others.
-// Finding and converting are separate steps, so that the conversion can be done later and
-// elsewhere, from a copy of the line.
 #pragma once
 
 #include <cstddef>
