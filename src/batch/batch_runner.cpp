@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -69,17 +70,17 @@ JobEnd job_end_of(int wait_status) {
   return {WEXITSTATUS(wait_status), 0};
 }
 
+// How many jobs run at once: no more than there are.
+size_t at_once(size_t count, unsigned most_at_once) {
+  return std::min(count, static_cast<size_t>(most_at_once));
+}
+
 class Batch {
  public:
   Batch(size_t count, unsigned most_at_once, const ChildJob& job, const DescribeJob& describe)
-      : job_(job),
-        describe_(describe),
-        slots_(count < most_at_once ? count : most_at_once),
-        outputs_(count) {
+      : job_(job), describe_(describe), slots_(at_once(count, most_at_once)), outputs_(count) {
     result_.ends.resize(count);
-    for (size_t k = count < most_at_once ? count : most_at_once; k > 0; --k) {
-      free_slots_.push_back(k - 1);
-    }
+    for (size_t k = at_once(count, most_at_once); k > 0; --k) free_slots_.push_back(k - 1);
   }
 
   BatchResult run() {

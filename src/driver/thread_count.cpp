@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -54,7 +54,7 @@ ThreadCount choose_thread_count() {
     return {*total, true};
   }
   const unsigned cpus = usable_cpus();
-  return {cpus < MOST_THREADS ? cpus : MOST_THREADS, false};
+  return {std::min(cpus, MOST_THREADS), false};
 }
 
 unsigned helpers_for(const ThreadCount& count, uint64_t raw_file_bytes) {

@@ -3,7 +3,6 @@
 #include "workers/worker_pool.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace obr {
 
