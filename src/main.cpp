@@ -5,6 +5,7 @@
 #include "driver/run.h"
 #include "store/record_store.h"
 #include "store/store_memory.h"
+#include "textio/channels/signal_dispositions.h"
 #include "textio/channels/standard_descriptors.h"
 
 namespace {
@@ -16,6 +17,7 @@ alignas(obr::STORE_ALIGNMENT) obr::RecordStore store;
 
 int main(int argc, char** argv) {
   obr::hold_standard_descriptors();
+  obr::set_signal_dispositions();
   if (argc <= 1) obr::run(store);
   return obr::run_command_line(argc, argv, store);
 }

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <new>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int MISUSE_STATUS = 2;
 constexpr int BATCH_FAILURE_STATUS = 126;  // the batch itself could not go on
+constexpr int INSUFFICIENT_MEMORY_STATUS = 66;
 
 // The usage text or the version; a failed write is diagnostic 38's error during write.
 int print(const std::string& text) {
@@ -27,9 +29,7 @@ int print(const std::string& text) {
   return 38;
 }
 
-}  // namespace
-
-int run_command_line(int argc, char** argv, RecordStore& store) {
+int parse_and_run(int argc, char** argv, RecordStore& store) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const std::variant<Options, UsageError> parsed = parse_options(arguments);
   if (const UsageError* error = std::get_if<UsageError>(&parsed)) {
@@ -44,6 +44,18 @@ int run_command_line(int argc, char** argv, RecordStore& store) {
   } catch (const std::system_error& failure) {
     (void)write_all(STDERR_FILENO, std::string("obr: ") + failure.what() + "\n");
     return BATCH_FAILURE_STATUS;
+  }
+}
+
+}  // namespace
+
+int run_command_line(int argc, char** argv, RecordStore& store) {
+  try {
+    return parse_and_run(argc, argv, store);
+  } catch (const std::bad_alloc&) {
+    // Refused before the batch's loop began (the loop itself turns a refusal into its end).
+    (void)write_all(STDERR_FILENO, "obr: insufficient memory: no data set was run\n");
+    return INSUFFICIENT_MEMORY_STATUS;
   }
 }
 

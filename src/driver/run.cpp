@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 
 #include "correction/sample_correction.h"
@@ -21,6 +22,7 @@
 #include "store/sample_prefault.h"
 #include "store/store_memory.h"
 #include "textio/channels/channel_table.h"
+#include "textio/channels/file_identity.h"
 #include "textio/channels/memory_refusal.h"
 #include "textio/channels/open_file.h"
 #include "textio/channels/process_exit.h"
@@ -30,8 +32,9 @@ namespace obr {
 
 namespace {
 
-ControlData load_control_file(Channel& input) {
+ControlData load_control_file(Channel& input, FileIdentity& identity) {
   open_channel(input, CONTROL_FILE_NAME);
+  identity = input.identity();
   ControlData control = read_control_file(input);
   input.close();
   return control;
@@ -76,13 +79,17 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);
   Channel& output = table.channel(ChannelTable::OUTPUT_CHANNEL);
 
-  const ControlData control = load_control_file(input);
+  // The inputs, which the output may not be: the control file and the raw record file as
+  // opened, the ship track file by the name that will be opened.
+  std::array<FileIdentity, 3> inputs;
+  const ControlData control = load_control_file(input, inputs[0]);
   const FileNames names = compose_file_names(control);
   if (report) {
     report->note_control(trim_blanks(names.raw_file_name), control.angle_offset,
                          control.mode_offset());
   }
   open_channel(input, names.raw_file_name);
+  inputs[1] = input.identity();
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
   const ChannelTable::HelperStop helper_stop(table, [&pool] { pool.stop(); });
   {
@@ -91,7 +98,8 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   }
   input.close();
   if (report) report->note_records(store.record_count);
-  open_output_file(output, names.output_file_name, store);
+  inputs[2] = identity_of_name(names.ship_file_name);
+  open_output_file(output, names.output_file_name, store, inputs);
   open_channel(input, names.ship_file_name);
   load_ship_track_file(input, store);
   input.close();
@@ -109,9 +117,10 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
 }  // namespace
 
 void run(RecordStore& store, RunReport* report) {
-  const ThreadCount threads = choose_thread_count();
+  // The refusal handler comes first: even counting the CPUs allocates.
   ChannelTable table;
   const MemoryRefusal memory_refusal(table);
+  const ThreadCount threads = choose_thread_count();
   TraceScope scope(table.trace(), "run");
   run_phases(table, store, threads, report);
   stop_run(table);

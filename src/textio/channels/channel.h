@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/channels/file_identity.h"
 #include "textio/channels/line_input.h"
 #include "textio/channels/line_output.h"
 
@@ -16,7 +17,7 @@ namespace obr {
 
 class ChannelTable;
 
-enum class Access : uint8_t { closed, read_write, read_only };
+enum class Access : uint8_t { closed, read_write, read_only, write_only };
 
 class Channel {
  public:
@@ -31,7 +32,9 @@ class Channel {
   ChannelTable& table() const { return table_; }
 
   // Attaches an opened descriptor; the open itself is open_channel's (open_file.h).
-  void attach(int fd, Access access, std::string path);
+  void attach(int fd, Access access, std::string path, FileIdentity identity = {});
+  // The file open on the channel, as the system knows it.
+  const FileIdentity& identity() const { return identity_; }
   // Names the file being opened, for a diagnostic of the open.
   void name_for_diagnostic(std::string path);
 
@@ -102,6 +105,7 @@ class Channel {
   bool started_output_ = false;  // the first line has been asked for: the file was cut
   int64_t line_number_ = 0;
   std::string path_;
+  FileIdentity identity_;
   LineInput input_;
   LineOutput output_;
 };
