@@ -5,7 +5,7 @@
 #include "driver/run.h"
 #include "store/record_store.h"
 #include "store/store_memory.h"
-#include "textio/channels/standard_descriptors.h"
+#include "run_end/standard_descriptors.h"
 
 namespace {
 

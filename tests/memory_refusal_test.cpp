@@ -1,7 +1,7 @@
 // Refused memory as a diagnostic: an allocation refused on the run's thread, or on a helper
 // (whose share the run's thread then does again), ends the run with diagnostic 66 on the
 // channel in use; a refusal met while even the report finds no memory still gives the line.
-#include "textio/channels/memory_refusal.h"
+#include "run_end/memory_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <new>
 
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
+#include "run_end/diagnostics.h"
 #include "workers/worker_pool.h"
 
 namespace obr {

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "report/run_report.h"
+#include "run_end/exit_status.h"
 #include "textio/channels/write_all.h"
 
 namespace obr {
@@ -65,7 +66,7 @@ std::string read_whole(int fd) {
 
 JobEnd job_end_of(int wait_status) {
   if (WIFSIGNALED(wait_status)) {
-    return {128 + WTERMSIG(wait_status), WTERMSIG(wait_status)};
+    return {signal_status(WTERMSIG(wait_status)), WTERMSIG(wait_status)};
   }
   return {WEXITSTATUS(wait_status), 0};
 }
@@ -122,7 +123,7 @@ class Batch {
   [[noreturn]] void run_child(size_t index, int fd, RunReport& report) {
     // Started without a standard error, this process may have been given 2 for the file.
     if (fd != STDERR_FILENO) {
-      if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
+      if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(NOT_STARTED_STATUS);
       ::close(fd);
     }
     for (const RunningJob& other : running_) {
@@ -133,7 +134,7 @@ class Batch {
   }
 
   void fail_to_start(size_t index) {
-    result_.ends[index] = {126, 0};
+    result_.ends[index] = {NOT_STARTED_STATUS, 0};
     const std::string reason = "obr: no process could be started for the data set: " +
                                std::string(std::strerror(start_error_)) + "\n";
     outputs_[index] = describe_(index, result_.ends[index], reason, slots_.fresh_slot(0));

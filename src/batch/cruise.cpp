@@ -11,6 +11,7 @@
 #include "batch/batch_runner.h"
 #include "batch/data_set_job.h"
 #include "report/report_table.h"
+#include "run_end/exit_status.h"
 #include "textio/channels/write_all.h"
 #include "workers/usable_cpus.h"
 
@@ -84,7 +85,7 @@ int run_cruise(const Options& options, RecordStore& store) {
   }
   if (output_failed && status == 0) {
     (void)write_all(STDERR_FILENO, "obr: error during write of the report or the messages\n");
-    status = 38;
+    status = UNWRITTEN_OUTPUT_STATUS;
   }
   return status;
 }

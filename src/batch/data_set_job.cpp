@@ -8,7 +8,7 @@
 
 #include "driver/run.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
+#include "run_end/diagnostics.h"
 #include "textio/channels/full_path.h"
 #include "textio/channels/open_file.h"
 

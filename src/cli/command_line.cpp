@@ -11,20 +11,18 @@
 #include "batch/cruise.h"
 #include "cli/options.h"
 #include "cli/usage.h"
+#include "run_end/exit_status.h"
 #include "textio/channels/write_all.h"
 
 namespace obr {
 
 namespace {
 
-constexpr int MISUSE_STATUS = 2;
-constexpr int BATCH_FAILURE_STATUS = 126;  // the batch itself could not go on
-
 // The usage text or the version; a failed write is diagnostic 38's error during write.
 int print(const std::string& text) {
   if (write_all(STDOUT_FILENO, text)) return 0;
   (void)write_all(STDERR_FILENO, "obr: error during write on standard output\n");
-  return 38;
+  return UNWRITTEN_OUTPUT_STATUS;
 }
 
 }  // namespace
@@ -43,7 +41,7 @@ int run_command_line(int argc, char** argv, RecordStore& store) {
     return run_cruise(options, store);
   } catch (const std::system_error& failure) {
     (void)write_all(STDERR_FILENO, std::string("obr: ") + failure.what() + "\n");
-    return BATCH_FAILURE_STATUS;
+    return NOT_STARTED_STATUS;
   }
 }
 

@@ -21,9 +21,9 @@
 #include "store/sample_prefault.h"
 #include "store/store_memory.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/memory_refusal.h"
+#include "run_end/memory_refusal.h"
 #include "textio/channels/open_file.h"
-#include "textio/channels/process_exit.h"
+#include "run_end/process_exit.h"
 #include "workers/worker_pool.h"
 
 namespace obr {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "run_end/exit_status.h"
 #include "textio/channels/write_all.h"
 #include "workers/usable_cpus.h"
 
@@ -29,7 +30,7 @@ constexpr uint64_t SMALL_DATA_SET_BYTES = uint64_t{4} << 20;
   const std::string message = "obr: OBR_THREADS must be a whole number from 1 to " +
                               std::to_string(LIMIT_OF_SETTING) + ", not \"" + text + "\"\n";
   (void)write_all(STDERR_FILENO, message);
-  std::exit(2);
+  std::exit(MISUSE_STATUS);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "store/record_store.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/operation_trace.h"
+#include "run_end/operation_trace.h"
 
 namespace obr {
 

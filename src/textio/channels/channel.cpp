@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
+#include "run_end/diagnostics.h"
 
 namespace obr {
 

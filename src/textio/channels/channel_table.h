@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "textio/channels/channel.h"
-#include "textio/channels/operation_trace.h"
+#include "run_end/operation_trace.h"
 
 namespace obr {
 

@@ -7,7 +7,7 @@
 
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
+#include "run_end/diagnostics.h"
 #include "textio/fixed_field/field_format.h"
 
 namespace obr {

@@ -2,7 +2,7 @@
 // before it becomes an exception, so it can end the run where the allocation was made, with
 // the operations under way still known. Being process-wide, it keeps what it needs in one
 // record of its own, set and cleared by the MemoryRefusal that installs it.
-#include "textio/channels/memory_refusal.h"
+#include "run_end/memory_refusal.h"
 
 #include <memory>
 #include <new>
@@ -10,7 +10,7 @@
 
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
+#include "run_end/diagnostics.h"
 
 namespace obr {
 

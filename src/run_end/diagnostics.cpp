@@ -1,6 +1,6 @@
 // Printing a diagnostic and ending the run. Everything goes to standard error in one write per
 // line group; standard output is never written.
-#include "textio/channels/diagnostics.h"
+#include "run_end/diagnostics.h"
 
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/process_exit.h"
+#include "run_end/process_exit.h"
 #include "textio/channels/write_all.h"
 
 namespace obr {

@@ -1,5 +1,5 @@
 // Keeping and listing the operations under way.
-#include "textio/channels/operation_trace.h"
+#include "run_end/operation_trace.h"
 
 #include "textio/channels/channel.h"
 
