@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "textio/channels/channel_table.h"
 #include "run_end/diagnostics.h"
+#include "textio/channels/channel_table.h"
 #include "workers/worker_pool.h"
 
 namespace obr {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -11,6 +12,7 @@
 #include "batch/cruise.h"
 #include "cli/options.h"
 #include "cli/usage.h"
+#include "driver/run.h"
 #include "run_end/exit_status.h"
 #include "textio/channels/write_all.h"
 
@@ -25,7 +27,16 @@ int print(const std::string& text) {
   return UNWRITTEN_OUTPUT_STATUS;
 }
 
+// The one place where the environment is read.
+RunSettings settings_of_run() {
+  return {choose_thread_count(std::getenv("OBR_THREADS"))};
+}
+
 }  // namespace
+
+void run_alone(RecordStore& store) {
+  run(store, settings_of_run());
+}
 
 int run_command_line(int argc, char** argv, RecordStore& store) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -37,8 +48,9 @@ int run_command_line(int argc, char** argv, RecordStore& store) {
   const Options& options = std::get<Options>(parsed);
   if (options.help) return print(usage_text());
   if (options.version) return print(version_text());
+  const CruisePlan plan{options.directories, options.jobs, options.report, settings_of_run()};
   try {
-    return run_cruise(options, store);
+    return run_cruise(plan, store);
   } catch (const std::system_error& failure) {
     (void)write_all(STDERR_FILENO, std::string("obr: ") + failure.what() + "\n");
     return NOT_STARTED_STATUS;

@@ -48,8 +48,8 @@ std::optional<unsigned> parse_thread_count(const char* text) {
   return value;
 }
 
-ThreadCount choose_thread_count() {
-  if (const char* setting = std::getenv("OBR_THREADS")) {
+ThreadCount choose_thread_count(const char* setting) {
+  if (setting != nullptr) {
     const std::optional<unsigned> total = parse_thread_count(setting);
     if (!total) refuse_setting(setting);
     return {*total, true};
@@ -59,7 +59,7 @@ ThreadCount choose_thread_count() {
 }
 
 unsigned helpers_for(const ThreadCount& count, uint64_t raw_file_bytes) {
-  if (!count.from_environment && raw_file_bytes < SMALL_DATA_SET_BYTES) return 0;
+  if (!count.fixed && raw_file_bytes < SMALL_DATA_SET_BYTES) return 0;
   return count.total - 1;
 }
 

@@ -2,10 +2,10 @@
 #include "output/triple_writer.h"
 
 #include "formats/file_layouts.h"
+#include "run_end/operation_trace.h"
 #include "store/record_store.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "run_end/operation_trace.h"
 
 namespace obr {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "run_end/process_exit.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "run_end/process_exit.h"
 #include "textio/channels/write_all.h"
 
 namespace obr {

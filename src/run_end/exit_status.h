@@ -15,6 +15,8 @@ constexpr int UNWRITTEN_OUTPUT_STATUS = 38;
 constexpr int NOT_STARTED_STATUS = 126;
 
 // A data set's process ended by the signal `signal`.
-constexpr int signal_status(int signal) { return 128 + signal; }
+constexpr int signal_status(int signal) {
+  return 128 + signal;
+}
 
 }  // namespace obr

@@ -8,9 +8,9 @@
 #include <new>
 #include <thread>
 
+#include "run_end/diagnostics.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "run_end/diagnostics.h"
 
 namespace obr {
 

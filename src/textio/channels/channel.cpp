@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "textio/channels/channel_table.h"
 #include "run_end/diagnostics.h"
+#include "textio/channels/channel_table.h"
 
 namespace obr {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <functional>
 
-#include "textio/channels/channel.h"
 #include "run_end/operation_trace.h"
+#include "textio/channels/channel.h"
 
 namespace obr {
 
