@@ -35,8 +35,7 @@ void reset_store() {
   zero(store.rec_kind);
   zero(store.rec_line1);
   zero(store.rec_line2);
-  zero(store.sample_thousandths);
-  store.other_values.clear();
+  store.clear_samples(records);
   zero(store.ship_speed);
   zero(store.ship_heading);
   zero(store.ship_course);

@@ -66,7 +66,8 @@ TEST(Thousandths, TheStoreGivesBackEveryValueAsSet) {
     const int k = n % 5;
     store->set_sample(r, j, k, v);
     ASSERT_EQ(bits_of(store->sample(r, j, k)), bits_of(v)) << v;
-    kept_as_thousandths += store->sample_thousandths[r][j][k] > RecordStore::NEGATIVE_ZERO;
+    int32_t thousandths;
+    kept_as_thousandths += store->exact_thousandths(r, j, k, thousandths);
   }
   EXPECT_GT(kept_as_thousandths, 600000);  // the whole numbers of thousandths, nearly a third
 }

@@ -47,7 +47,7 @@ bool load_record(Channel& channel, RecordStore& store, int r, const SamplePrefau
 
   const int32_t count = store.sample_count(r);
   if (count > MAX_SAMPLES) fail_too_many_samples(channel, r, count);
-  if (count > 0) prefault.wait_until(&store.sample_thousandths[r][count] + 1);
+  if (count > 0) prefault.wait_until(store.sample_end(r, count));
   for (int j = 1; j <= count; ++j) {
     if (!read_sample_line(channel, store, r, j)) return false;
   }

@@ -24,7 +24,10 @@ bool read_sample_line(Channel& channel, RecordStore& store, int r, int j) {
   const std::string_view unread = channel.unread_input();
   if (const size_t length = sample_columns_length(unread); length != 0) {
     // A negative zero cannot be told in thousandths: the general conversion keeps it.
-    if (!sample_columns_thousandths(unread.data(), store.sample_thousandths[r][j].data())) {
+    RecordStore::SampleThousandths thousandths;
+    if (sample_columns_thousandths(unread.data(), thousandths.data())) {
+      store.set_sample_thousandths(r, j, thousandths);
+    } else {
       store_values(store, r, j, unread.substr(0, SAMPLE_COLUMNS_LENGTH));
     }
     channel.take_line(length);

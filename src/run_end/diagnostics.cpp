@@ -84,8 +84,8 @@ std::string diagnostic_line(Diagnostic number, std::string_view message, int uni
 [[noreturn]] void close_and_end(ChannelTable& table, Diagnostic number) {
   // After a failed write the pending lines cannot be written either; after any other failure
   // they are written, so the output file keeps every line produced before it.
-  bool keep_pending = number != Diagnostic::write_error && number != Diagnostic::read_only;
-  table.close_all_quietly(keep_pending);
+  const bool write_failed = number == Diagnostic::write_error || number == Diagnostic::read_only;
+  table.close_all_quietly(write_failed ? PendingOutput::discard : PendingOutput::write);
   end_process(static_cast<int>(number) & 0xff);
 }
 

@@ -18,8 +18,8 @@ constexpr uintptr_t STEP = uintptr_t{2} << 20;
 }  // namespace
 
 SamplePrefault::SamplePrefault(RecordStore& store, WorkerPool& pool) : pool_(pool) {
-  begin_ = (reinterpret_cast<uintptr_t>(&store.sample_thousandths[1][1]) + PAGE - 1) & ~(PAGE - 1);
-  end_ = reinterpret_cast<uintptr_t>(&store.sample_thousandths.back().back() + 1);
+  begin_ = (reinterpret_cast<uintptr_t>(store.samples_begin()) + PAGE - 1) & ~(PAGE - 1);
+  end_ = reinterpret_cast<uintptr_t>(store.samples_end());
   if (pool.helpers() == 0 || begin_ >= end_) {
     done_.store(UINTPTR_MAX, std::memory_order_relaxed);
     return;

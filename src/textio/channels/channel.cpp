@@ -84,10 +84,10 @@ void Channel::close() {
   }
 }
 
-void Channel::close_quietly(bool keep_pending) {
+void Channel::close_quietly(PendingOutput pending) {
   if (access_ == Access::closed) return;
   int error = 0;
-  if (keep_pending) write_buffered(error);
+  if (pending == PendingOutput::write) write_buffered(error);
   output_.discard();
   ::close(fd_);
   fd_ = -1;

@@ -18,6 +18,9 @@ class ChannelTable;
 
 enum class Access : uint8_t { closed, read_write, read_only };
 
+// What a channel closed at the end of a failed run does with the lines not yet written.
+enum class PendingOutput : uint8_t { write, discard };
+
 class Channel {
  public:
   Channel(ChannelTable& table, int number) : table_(table), number_(number) {}
@@ -86,7 +89,7 @@ class Channel {
   void close();
   // Closes after a failure: buffered lines are written when `keep_pending` is set, and no
   // further failure is reported.
-  void close_quietly(bool keep_pending);
+  void close_quietly(PendingOutput pending);
 
  private:
   [[noreturn]] void fail_read(int error);

@@ -23,9 +23,8 @@ class ChannelTable {
   Channel& channel(int number) { return channels_[number - 1]; }
   OperationTrace& trace() { return trace_; }
 
-  // Closes every open channel, keeping its file; buffered output is written when
-  // `keep_pending_output` is set.
-  void close_all_quietly(bool keep_pending_output);
+  // Closes every open channel, keeping its file, with its buffered output written or not.
+  void close_all_quietly(PendingOutput pending);
 
   // The channel that the run works on now, for a failure that no channel operation reports
   // (memory refused): the input channel while it is open, else the output channel while it
