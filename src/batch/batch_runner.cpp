@@ -16,7 +16,7 @@
 
 #include "report/run_report.h"
 #include "run_end/exit_status.h"
-#include "textio/channels/write_all.h"
+#include "run_end/write_all.h"
 
 namespace obr {
 

@@ -12,7 +12,7 @@
 #include "batch/data_set_job.h"
 #include "report/report_table.h"
 #include "run_end/exit_status.h"
-#include "textio/channels/write_all.h"
+#include "run_end/write_all.h"
 #include "workers/usable_cpus.h"
 
 namespace obr {

@@ -14,7 +14,7 @@
 #include "cli/usage.h"
 #include "driver/run.h"
 #include "run_end/exit_status.h"
-#include "textio/channels/write_all.h"
+#include "run_end/write_all.h"
 
 namespace obr {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "run_end/exit_status.h"
-#include "textio/channels/write_all.h"
+#include "run_end/write_all.h"
 #include "workers/usable_cpus.h"
 
 namespace obr {

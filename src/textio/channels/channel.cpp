@@ -11,6 +11,8 @@
 
 namespace obr {
 
+Channel::Channel(ChannelTable& table, int number) : Unit(table, number), table_(table) {}
+
 void Channel::attach(int fd, Access access, std::string path) {
   fd_ = fd;
   access_ = access;
