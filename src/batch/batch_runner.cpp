@@ -14,9 +14,10 @@
 #include <optional>
 #include <system_error>
 
+#include "plain_io/read_all.h"
+#include "plain_io/write_all.h"
 #include "report/run_report.h"
 #include "run_end/exit_status.h"
-#include "run_end/write_all.h"
 
 namespace obr {
 
@@ -50,18 +51,11 @@ struct RunningJob {
   int diagnostics_fd;  // an anonymous file that receives the child's standard error
 };
 
+// What the child wrote, from the start of the file; what could not be read is lost with it.
 std::string read_whole(int fd) {
   std::string text;
-  char buffer[4096];
-  for (off_t offset = 0;;) {
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-    if (got > 0) {
-      text.append(buffer, static_cast<size_t>(got));
-      offset += got;
-    } else if (got == 0 || errno != EINTR) {
-      return text;
-    }
-  }
+  if (::lseek(fd, 0, SEEK_SET) == 0) (void)read_all(fd, text);
+  return text;
 }
 
 JobEnd job_end_of(int wait_status) {

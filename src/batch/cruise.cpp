@@ -10,9 +10,9 @@
 
 #include "batch/batch_runner.h"
 #include "batch/data_set_job.h"
+#include "plain_io/write_all.h"
 #include "report/report_table.h"
 #include "run_end/exit_status.h"
-#include "run_end/write_all.h"
 #include "workers/usable_cpus.h"
 
 namespace obr {

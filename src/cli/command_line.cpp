@@ -13,8 +13,8 @@
 #include "cli/options.h"
 #include "cli/usage.h"
 #include "driver/run.h"
+#include "plain_io/write_all.h"
 #include "run_end/exit_status.h"
-#include "run_end/write_all.h"
 
 namespace obr {
 

@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "plain_io/whole_number.h"
+#include "plain_io/write_all.h"
 #include "run_end/exit_status.h"
-#include "run_end/write_all.h"
 #include "workers/usable_cpus.h"
 
 namespace obr {
@@ -36,16 +37,9 @@ constexpr uint64_t SMALL_DATA_SET_BYTES = uint64_t{4} << 20;
 }  // namespace
 
 std::optional<unsigned> parse_thread_count(const char* text) {
-  unsigned value = 0;
-  const char* p = text;
-  if (*p == '\0') return std::nullopt;
-  for (; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(*p - '0');
-    if (value > LIMIT_OF_SETTING) return std::nullopt;
-  }
-  if (value == 0) return std::nullopt;
-  return value;
+  const std::optional<uint64_t> value = whole_number(text, LIMIT_OF_SETTING);
+  if (!value || *value == 0) return std::nullopt;
+  return static_cast<unsigned>(*value);
 }
 
 ThreadCount choose_thread_count(const char* setting) {

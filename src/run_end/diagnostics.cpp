@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "plain_io/write_all.h"
 #include "run_end/operation_trace.h"
 #include "run_end/process_exit.h"
 #include "run_end/run_files.h"
-#include "run_end/write_all.h"
 
 namespace obr {
 
