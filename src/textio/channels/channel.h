@@ -81,8 +81,8 @@ class Channel final : public Unit {
   void flush();
   // Closes the file, keeping it; buffered lines are written first.
   void close();
-  // Closes after a failure: buffered lines are written when `keep_pending` is set, and no
-  // further failure is reported.
+  // Closes after a failure, with the buffered lines written or not; no further failure is
+  // reported.
   void close_quietly(PendingOutput pending);
 
  private:
