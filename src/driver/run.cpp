@@ -6,16 +6,13 @@
 
 #include <cstdint>
 
-#include "correction/sample_correction.h"
-#include "correction/ship_motion.h"
-#include "correction/triple_selection.h"
 #include "driver/control_file.h"
 #include "driver/file_names.h"
 #include "driver/thread_count.h"
+#include "driver/triple_walk.h"
 #include "input/raw_record_file.h"
 #include "input/ship_track_file.h"
 #include "output/corrected_file.h"
-#include "output/triple_writer.h"
 #include "report/run_report.h"
 #include "store/record_store.h"
 #include "store/sample_prefault.h"
@@ -35,31 +32,6 @@ ControlData load_control_file(Channel& input) {
   ControlData control = read_control_file(input);
   input.close();
   return control;
-}
-
-// Every triple found is dropped or written; either way the search goes on at its second
-// record, so overlapping triples are all found.
-void walk_triples(Channel& output, RecordStore& store, const ControlData& control, WorkerPool& pool,
-                  RunReport* report) {
-  TripleWriter writer(output, store, pool);
-  WalkState walk;
-  WalkTally tally;
-  while (find_next_triple(store, control.mode_offset(), walk)) {
-    tally.found(walk.i, walk.mode_letter);
-    if (!ship_values_missing(store, walk.i)) {
-      const ShipMotion motion = average_ship_motion(store, walk.i);
-      correct_samples(store, walk.i, walk.mode_letter, walk.mode_offset, motion,
-                      control.angle_offset);
-      writer.add(walk.i, walk.mode_letter);
-    } else {
-      tally.drop();
-      if (report)
-        report->note_dropped(walk.i, walk.mode_letter, missing_ship_values(store, walk.i));
-    }
-    walk.i += 1;
-  }
-  writer.flush();
-  if (report) report->note_walk(tally);
 }
 
 // The size of the file open on the channel; 0 when it is not a regular file.
@@ -95,7 +67,7 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   open_channel(input, names.ship_file_name);
   load_ship_track_file(input, store);
   input.close();
-  walk_triples(output, store, control, pool, report);
+  walk_triples(output, store, control.mode_offset(), control.angle_offset, pool, report);
   close_output_file(output);
   if (report) report->note_output_closed();
 }
