@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "driver/columns_conversion.h"
 #include "driver/control_file.h"
 #include "driver/file_names.h"
 #include "driver/thread_count.h"
@@ -15,7 +16,6 @@
 #include "output/corrected_file.h"
 #include "report/run_report.h"
 #include "store/record_store.h"
-#include "store/sample_prefault.h"
 #include "store/store_memory.h"
 #include "textio/channels/channel_table.h"
 #include "textio/channels/memory_refusal.h"
@@ -32,6 +32,19 @@ ControlData load_control_file(Channel& input) {
   ControlData control = read_control_file(input);
   input.close();
   return control;
+}
+
+// The raw record file, its sample lines in columns converted on the helpers when there are any.
+void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool) {
+  if (pool.helpers() == 0) {
+    load_raw_record_file(input, store, nullptr);
+    return;
+  }
+  ColumnsConversion conversion(store, pool);
+  input.set_buffer_switch(&conversion);
+  load_raw_record_file(input, store, conversion.left());
+  input.set_buffer_switch(nullptr);
+  conversion.finish();
 }
 
 // The size of the file open on the channel; 0 when it is not a regular file.
@@ -57,10 +70,7 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   open_channel(input, names.raw_file_name);
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
   const ChannelTable::HelperStop helper_stop(table, [&pool] { pool.stop(); });
-  {
-    const SamplePrefault prefault(store, pool);
-    load_raw_record_file(input, store, prefault);
-  }
+  load_raw_file(input, store, pool);
   input.close();
   if (report) report->note_records(store.record_count);
   open_output_file(output, names.output_file_name, store);
