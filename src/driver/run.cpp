@@ -14,13 +14,12 @@
 #include "input/raw_record_file.h"
 #include "input/ship_track_file.h"
 #include "output/corrected_file.h"
-#include "report/run_report.h"
+#include "run_end/memory_refusal.h"
+#include "run_end/process_exit.h"
 #include "store/record_store.h"
 #include "store/store_memory.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/memory_refusal.h"
 #include "textio/channels/open_file.h"
-#include "textio/channels/process_exit.h"
 #include "workers/worker_pool.h"
 
 namespace obr {
@@ -56,30 +55,28 @@ uint64_t regular_file_bytes(const Channel& channel) {
 
 // The phases up to the closing of the output; the helper threads are joined at the end.
 void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& threads,
-                RunReport* report) {
+                RunObserver& observer) {
   advise_large_pages(store);
   Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);
   Channel& output = table.channel(ChannelTable::OUTPUT_CHANNEL);
 
   const ControlData control = load_control_file(input);
   const FileNames names = compose_file_names(control);
-  if (report) {
-    report->note_control(trim_blanks(names.raw_file_name), control.angle_offset,
-                         control.mode_offset());
-  }
+  observer.note_control(trim_blanks(names.raw_file_name), control.angle_offset,
+                        control.mode_offset());
   open_channel(input, names.raw_file_name);
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
   const ChannelTable::HelperStop helper_stop(table, [&pool] { pool.stop(); });
   load_raw_file(input, store, pool);
   input.close();
-  if (report) report->note_records(store.record_count);
+  observer.note_records(store.record_count);
   open_output_file(output, names.output_file_name, store);
   open_channel(input, names.ship_file_name);
   load_ship_track_file(input, store);
   input.close();
-  walk_triples(output, store, control.mode_offset(), control.angle_offset, pool, report);
+  walk_triples(output, store, control.mode_offset(), control.angle_offset, pool, observer);
   close_output_file(output);
-  if (report) report->note_output_closed();
+  observer.note_output_closed();
 }
 
 // The normal end: every channel closed, nothing printed, exit status 0.
@@ -90,13 +87,17 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
 
 }  // namespace
 
-void run(RecordStore& store, RunReport* report) {
-  const ThreadCount threads = choose_thread_count();
+void run(RecordStore& store, const RunSettings& settings, RunObserver& observer) {
   ChannelTable table;
   const MemoryRefusal memory_refusal(table);
   TraceScope scope(table.trace(), "run");
-  run_phases(table, store, threads, report);
+  run_phases(table, store, settings.threads, observer);
   stop_run(table);
+}
+
+void run(RecordStore& store, const RunSettings& settings) {
+  RunObserver nobody;
+  run(store, settings, nobody);
 }
 
 }  // namespace obr

@@ -7,13 +7,13 @@
 #include "correction/corrected_carry.h"
 #include "correction/ship_motion.h"
 #include "correction/triple_selection.h"
+#include "driver/run_observer.h"
 #include "output/corrected_file.h"
-#include "report/run_report.h"
+#include "run_end/operation_trace.h"
 #include "store/record_store.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
 #include "textio/channels/line_block.h"
-#include "textio/channels/operation_trace.h"
 #include "workers/pipeline.h"
 
 namespace obr {
@@ -58,7 +58,7 @@ struct Write {
 // Every triple found is dropped or written; either way the search goes on at its second
 // record, so overlapping triples are all found.
 void walk_triples(Channel& output, const RecordStore& store, int32_t control_mode_offset,
-                  double angle_offset, WorkerPool& pool, RunReport* report) {
+                  double angle_offset, WorkerPool& pool, RunObserver& observer) {
   Pipeline<Pending, CorrectAndFormat, Write> pipeline(
       pool, BATCH, CorrectAndFormat{&store, angle_offset}, Write{&output});
   // Reserved here, the blocks never grow; only what is written is ever touched.
@@ -85,13 +85,12 @@ void walk_triples(Channel& output, const RecordStore& store, int32_t control_mod
       pipeline.push();
     } else {
       tally.drop();
-      if (report)
-        report->note_dropped(walk.i, walk.mode_letter, missing_ship_values(store, walk.i));
+      observer.note_dropped(walk.i, walk.mode_letter, missing_ship_values(store, walk.i));
     }
     walk.i += 1;
   }
   pipeline.finish();
-  if (report) report->note_walk(tally);
+  observer.note_walk(tally);
 }
 
 }  // namespace obr

@@ -12,9 +12,9 @@ namespace obr {
 class Channel;
 class WorkerPool;
 struct RecordStore;
-struct RunReport;
+class RunObserver;
 
 void walk_triples(Channel& output, const RecordStore& store, int32_t control_mode_offset,
-                  double angle_offset, WorkerPool& pool, RunReport* report);
+                  double angle_offset, WorkerPool& pool, RunObserver& observer);
 
 }  // namespace obr

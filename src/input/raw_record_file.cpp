@@ -7,10 +7,10 @@
 
 #include "formats/file_layouts.h"
 #include "input/sample_line.h"
+#include "run_end/diagnostics.h"
 #include "store/record_store.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
 #include "textio/fixed_field/fixed_line.h"
 #include "textio/free_form/free_form.h"
 

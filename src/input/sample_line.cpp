@@ -13,7 +13,11 @@ namespace obr {
 namespace {
 
 void convert_columns_line(RecordStore& store, const char* bytes, int r, int j) {
-  if (sample_columns_thousandths(bytes, store.sample_thousandths[r][j].data())) return;
+  RecordStore::SampleThousandths thousandths;
+  if (sample_columns_thousandths(bytes, thousandths.data())) {
+    store.set_sample_thousandths(r, j, thousandths);
+    return;
+  }
   // A negative zero cannot be told in thousandths: the general conversion keeps it. Every
   // value of a line in columns lies in the thousandths' range, so no other value is kept.
   RecordStore::Sample values{};

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "run_end/run_files.h"
 #include "textio/channels/line_input.h"
 #include "textio/channels/line_output.h"
 
@@ -18,16 +19,12 @@ class ChannelTable;
 
 enum class Access : uint8_t { closed, read_write, read_only };
 
-class Channel {
+// A unit, with its number, path and line count, as the diagnostics name it.
+class Channel final : public Unit {
  public:
-  Channel(ChannelTable& table, int number) : table_(table), number_(number) {}
-  Channel(const Channel&) = delete;
-  Channel& operator=(const Channel&) = delete;
+  Channel(ChannelTable& table, int number);
 
-  int number() const { return number_; }
-  const std::string& path() const { return path_; }
   bool is_open() const { return access_ != Access::closed; }
-  int64_t line_number() const { return line_number_; }
   ChannelTable& table() const { return table_; }
 
   // Attaches an opened descriptor; the open itself is open_channel's (open_file.h).
@@ -92,7 +89,7 @@ class Channel {
   void close();
   // Closes after a failure: buffered lines are written when `keep_pending` is set, and no
   // further failure is reported.
-  void close_quietly(bool keep_pending);
+  void close_quietly(PendingOutput pending);
 
  private:
   [[noreturn]] void fail_read(int error);
@@ -102,12 +99,9 @@ class Channel {
   void start_output();
 
   ChannelTable& table_;
-  const int number_;
   int fd_ = -1;
   Access access_ = Access::closed;
   bool started_output_ = false;  // the first line has been asked for: the file was cut
-  int64_t line_number_ = 0;
-  std::string path_;
   LineInput input_;
   LineOutput output_;
 };

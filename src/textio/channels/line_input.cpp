@@ -19,11 +19,11 @@ void LineInput::reset() {
   stopped_ = false;
 }
 
-LineInput::Status LineInput::take_line(const char* start, size_t length, bool fed,
+LineInput::Status LineInput::take_line(const char* start, size_t length, LineEnd end,
                                        std::string_view& line) {
   // A carriage return belongs to the line end only directly before a line feed: at the end of
   // a last line without one it is an ordinary character.
-  if (fed && length > 0 && start[length - 1] == '\r') --length;
+  if (end == LineEnd::feed && length > 0 && start[length - 1] == '\r') --length;
   if (length == 1 && start[0] == '\x1a') {
     stopped_ = true;
     return Status::end_of_file;
@@ -74,12 +74,12 @@ LineInput::Status LineInput::next_line(int fd, std::string_view& line, int& errn
     if (feed != nullptr) {
       size_t length = static_cast<size_t>(static_cast<const char*>(feed) - start);
       begin_ += length + 1;
-      return take_line(start, length, true, line);
+      return take_line(start, length, LineEnd::feed, line);
     }
     if (at_end_) {
       if (unread == 0) return Status::end_of_file;
       begin_ = end_;
-      return take_line(start, unread, false, line);
+      return take_line(start, unread, LineEnd::end_of_file, line);
     }
     searched = unread;
     if (!fill(fd, errno_out)) return Status::error;

@@ -53,7 +53,9 @@ class LineInput {
  private:
   static constexpr size_t INITIAL_CAPACITY = size_t{1} << 20;
 
-  Status take_line(const char* start, size_t length, bool fed, std::string_view& line);
+  // How the line in hand ends: with a line feed, or with the end of the file.
+  enum class LineEnd { feed, end_of_file };
+  Status take_line(const char* start, size_t length, LineEnd end, std::string_view& line);
   bool fill(int fd, int& errno_out);
 
   ByteBuffer buffers_[2];  // each: room for the file's bytes, then the slack
