@@ -1,6 +1,7 @@
 // Writing the corrected file through its fixed-field layouts.
 #include "output/corrected_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -119,6 +120,16 @@ void format_triple(LineBlock& lines, const RecordStore& store, int i, ModeLetter
   format_output_record(lines, store, i + 1, RecordRole::east, corrected);
   format_output_record(lines, store, i + 2, mode_h ? RecordRole::unchanged : RecordRole::north,
                        corrected);
+}
+
+int corrected_positions_read(const RecordStore& store, int i, ModeLetter mode_letter) {
+  const int north = mode_letter == ModeLetter::h ? i : i + 2;
+  return std::max({0, store.sample_count(i + 1), store.sample_count(north)});
+}
+
+size_t most_triple_bytes() {
+  return 3 * (HEADER1_LAYOUT.line_length + 2 + HEADER2_LAYOUT.line_length + 2 +
+              MAX_SAMPLES * (SAMPLE_LAYOUT.line_length + 2));
 }
 
 void close_output_file(Channel& channel) {

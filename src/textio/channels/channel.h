@@ -44,15 +44,21 @@ class Channel final : public Unit {
     return false;
   }
 
+  // Input: told whenever the reading moves on to its other buffer (line_input.h).
+  void set_buffer_switch(LineInput::BufferSwitch* buffer_switch) {
+    input_.set_buffer_switch(buffer_switch);
+  }
+
   // Input: the descriptor, for asking the system about the file.
   int descriptor() const { return fd_; }
   // Input: the bytes after the last line taken, so that a reader may recognise a line of a
   // form it knows there and take it with take_line without splitting it off first. The
   // `length` bytes taken must be one whole line with its line feed.
   std::string_view unread_input() const { return input_.unread(); }
-  void take_line(size_t length) {
+  void take_line(size_t length) { take_lines(length, 1); }
+  void take_lines(size_t length, int64_t lines) {
     input_.skip(length);
-    ++line_number_;
+    line_number_ += lines;
   }
 
   // Output: room for a line of `length` characters and its terminator; end_line adds the
