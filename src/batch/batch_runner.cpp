@@ -18,8 +18,10 @@
 #include <utility>
 
 #include "batch/stop_signals.h"
+#include "plain_io/read_all.h"
+#include "plain_io/write_all.h"
 #include "report/run_report.h"
-#include "textio/channels/write_all.h"
+#include "run_end/exit_status.h"
 
 namespace obr {
 
@@ -54,23 +56,16 @@ struct RunningJob {
   int diagnostics_fd;  // an anonymous file that receives the child's standard error
 };
 
+// What the child wrote, from the start of the file; what could not be read is lost with it.
 std::string read_whole(int fd) {
   std::string text;
-  char buffer[4096];
-  for (off_t offset = 0;;) {
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-    if (got > 0) {
-      text.append(buffer, static_cast<size_t>(got));
-      offset += got;
-    } else if (got == 0 || errno != EINTR) {
-      return text;
-    }
-  }
+  if (::lseek(fd, 0, SEEK_SET) == 0) (void)read_all(fd, text);
+  return text;
 }
 
 JobEnd job_end_of(int wait_status) {
   if (WIFSIGNALED(wait_status)) {
-    return {128 + WTERMSIG(wait_status), WTERMSIG(wait_status)};
+    return {signal_status(WTERMSIG(wait_status)), WTERMSIG(wait_status)};
   }
   return {WEXITSTATUS(wait_status), 0};
 }
@@ -79,10 +74,6 @@ JobEnd job_end_of(int wait_status) {
 size_t at_once(size_t count, unsigned most_at_once) {
   return std::min(count, static_cast<size_t>(most_at_once));
 }
-
-// The status of a child whose job let a failure escape: it must never go on as the batch.
-constexpr int CHILD_MEMORY_STATUS = 66;
-constexpr int CHILD_FAILURE_STATUS = 126;
 
 class Batch {
  public:
@@ -148,11 +139,11 @@ class Batch {
     // Killed when the parent dies; and a parent that died before this was asked for is not
     // there to take the job's result, so the job is not started.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
-      ::_exit(CHILD_FAILURE_STATUS);
+      ::_exit(NOT_STARTED_STATUS);
     held.release_in_child(signals_);
     // Started without a standard error, this process may have been given 2 for the file.
     if (fd != STDERR_FILENO) {
-      if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(CHILD_FAILURE_STATUS);
+      if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(NOT_STARTED_STATUS);
       ::close(fd);
     }
     for (const RunningJob& other : running_) {
@@ -161,15 +152,15 @@ class Batch {
     try {
       job_(index, report);
     } catch (const std::bad_alloc&) {
-      ::_exit(CHILD_MEMORY_STATUS);
+      ::_exit(REFUSED_MEMORY_STATUS);
     } catch (...) {
-      ::_exit(CHILD_FAILURE_STATUS);
+      ::_exit(NOT_STARTED_STATUS);
     }
     ::_exit(0);
   }
 
   void fail_to_start(size_t index) {
-    result_.ends[index] = {126, 0};
+    result_.ends[index] = {NOT_STARTED_STATUS, 0};
     describe_safely(index,
                     "obr: no process could be started for the data set: " +
                         std::string(std::strerror(start_error_)) + "\n",

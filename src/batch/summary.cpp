@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "textio/channels/write_all.h"
+#include "plain_io/write_all.h"
 
 namespace obr {
 

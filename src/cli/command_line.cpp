@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <system_error>
@@ -12,21 +13,26 @@
 #include "batch/cruise.h"
 #include "cli/options.h"
 #include "cli/usage.h"
-#include "textio/channels/write_all.h"
+#include "driver/run.h"
+#include "plain_io/write_all.h"
+#include "run_end/exit_status.h"
+#include "run_end/memory_refusal.h"
+#include "textio/channels/channel_table.h"
 
 namespace obr {
 
 namespace {
 
-constexpr int MISUSE_STATUS = 2;
-constexpr int BATCH_FAILURE_STATUS = 126;  // the batch itself could not go on
-constexpr int INSUFFICIENT_MEMORY_STATUS = 66;
-
 // The usage text or the version; a failed write is diagnostic 38's error during write.
 int print(const std::string& text) {
   if (write_all(STDOUT_FILENO, text)) return 0;
   (void)write_all(STDERR_FILENO, "obr: error during write on standard output\n");
-  return 38;
+  return UNWRITTEN_OUTPUT_STATUS;
+}
+
+// The one place where the environment is read.
+RunSettings settings_of_run() {
+  return {choose_thread_count(std::getenv("OBR_THREADS"))};
 }
 
 int parse_and_run(int argc, char** argv, RecordStore& store) {
@@ -39,15 +45,24 @@ int parse_and_run(int argc, char** argv, RecordStore& store) {
   const Options& options = std::get<Options>(parsed);
   if (options.help) return print(usage_text());
   if (options.version) return print(version_text());
+  const CruisePlan plan{options.directories, options.jobs, options.report, settings_of_run()};
   try {
-    return run_cruise(options, store);
+    return run_cruise(plan, store);
   } catch (const std::system_error& failure) {
     (void)write_all(STDERR_FILENO, std::string("obr: ") + failure.what() + "\n");
-    return BATCH_FAILURE_STATUS;
+    return NOT_STARTED_STATUS;
   }
 }
 
 }  // namespace
+
+void run_alone(RecordStore& store) {
+  // Counting the CPUs allocates, so a refusal of memory is a diagnostic from here on (on unit
+  // 1, naming no file yet); the run puts its own in place of this one once its channels exist.
+  ChannelTable table;
+  const MemoryRefusal refusal(table);
+  run(store, settings_of_run());
+}
 
 int run_command_line(int argc, char** argv, RecordStore& store) {
   try {
@@ -55,7 +70,7 @@ int run_command_line(int argc, char** argv, RecordStore& store) {
   } catch (const std::bad_alloc&) {
     // Refused before the batch's loop began (the loop itself turns a refusal into its end).
     (void)write_all(STDERR_FILENO, "obr: insufficient memory: no data set was run\n");
-    return INSUFFICIENT_MEMORY_STATUS;
+    return REFUSED_MEMORY_STATUS;
   }
 }
 

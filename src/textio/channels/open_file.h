@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "textio/channels/diagnostics.h"
+#include "run_end/diagnostics.h"
 #include "textio/channels/file_identity.h"
 
 namespace obr {

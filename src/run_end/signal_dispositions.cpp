@@ -1,5 +1,5 @@
 // Setting the start-up dispositions with sigaction, which allocates nothing.
-#include "textio/channels/signal_dispositions.h"
+#include "run_end/signal_dispositions.h"
 
 #include <signal.h>
 
