@@ -3,6 +3,7 @@
 // only the descriptors this process was given, so it runs as if started on its own.
 #include "batch/batch_runner.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +48,7 @@ struct RunningJob {
   size_t index;
   size_t slot;
   int diagnostics_fd;  // an anonymous file that receives the child's standard error
+  int output_fd;       // and one for its standard output
 };
 
 std::string read_whole(int fd) {
@@ -105,28 +107,45 @@ class Batch {
       start_error_ = errno;
       return false;
     }
+    const int output_fd = ::memfd_create("obr-output", MFD_CLOEXEC);
+    if (output_fd < 0) {
+      start_error_ = errno;
+      ::close(fd);
+      return false;
+    }
     const size_t slot = free_slots_.back();
     RunReport& report = slots_.fresh_slot(slot);
     const pid_t pid = ::fork();
     if (pid < 0) {
       start_error_ = errno;
       ::close(fd);
+      ::close(output_fd);
       return false;
     }
-    if (pid == 0) run_child(index, fd, report);
+    if (pid == 0) run_child(index, fd, output_fd, report);
     free_slots_.pop_back();
-    running_.push_back({pid, index, slot, fd});
+    running_.push_back({pid, index, slot, fd, output_fd});
     return true;
   }
 
-  [[noreturn]] void run_child(size_t index, int fd, RunReport& report) {
-    // Started without a standard error, this process may have been given 2 for the file.
+  [[noreturn]] void run_child(size_t index, int fd, int output_fd, RunReport& report) {
+    // Started without a standard output or error, this process may have been given 1 or 2
+    // for the files: each is moved to its place without closing the other first.
+    const int moved_output =
+        output_fd == STDERR_FILENO ? ::fcntl(output_fd, F_DUPFD_CLOEXEC, 3) : output_fd;
+    if (moved_output < 0) ::_exit(126);
     if (fd != STDERR_FILENO) {
       if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
-      ::close(fd);
+      if (fd != STDOUT_FILENO) ::close(fd);
+    }
+    if (moved_output != STDOUT_FILENO) {
+      if (::dup2(moved_output, STDOUT_FILENO) < 0) ::_exit(126);
+      ::close(moved_output);
     }
     for (const RunningJob& other : running_) {
-      if (other.diagnostics_fd != STDERR_FILENO) ::close(other.diagnostics_fd);
+      for (const int other_fd : {other.diagnostics_fd, other.output_fd}) {
+        if (other_fd > STDERR_FILENO) ::close(other_fd);
+      }
     }
     job_(index, report);
     ::_exit(0);
@@ -136,7 +155,8 @@ class Batch {
     result_.ends[index] = {126, 0};
     const std::string reason = "obr: no process could be started for the data set: " +
                                std::string(std::strerror(start_error_)) + "\n";
-    outputs_[index] = describe_(index, result_.ends[index], reason, slots_.fresh_slot(0));
+    outputs_[index] =
+        describe_(index, result_.ends[index], {std::string(), reason}, slots_.fresh_slot(0));
   }
 
   void wait_for_one() {
@@ -157,9 +177,10 @@ class Batch {
 
   void finish(const RunningJob& done, const JobEnd& end) {
     result_.ends[done.index] = end;
-    const std::string diagnostics = read_whole(done.diagnostics_fd);
+    const JobWritten written{read_whole(done.output_fd), read_whole(done.diagnostics_fd)};
     ::close(done.diagnostics_fd);
-    outputs_[done.index] = describe_(done.index, end, diagnostics, slots_.slot(done.slot));
+    ::close(done.output_fd);
+    outputs_[done.index] = describe_(done.index, end, written, slots_.slot(done.slot));
     free_slots_.push_back(done.slot);
   }
 

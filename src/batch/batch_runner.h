@@ -1,6 +1,7 @@
 // Running jobs in child processes, at most a given number at once. Each child's standard
-// error is kept aside and its report lives in memory shared with this process, so that both
-// survive however the child ends; the outputs are written whole, in the order of the jobs.
+// output and standard error are kept aside and its report lives in memory shared with this
+// process, so that they survive however the child ends; the outputs are written whole, in
+// the order of the jobs.
 #pragma once
 
 #include <cstddef>
@@ -24,12 +25,17 @@ struct JobOutput {
   std::string standard_error;
 };
 
-// Runs in the child, with standard error redirected; it ends the process (a return ends it
-// with status 0).
+// Runs in the child, with standard output and standard error redirected; it ends the process
+// (a return ends it with status 0).
 using ChildJob = std::function<void(size_t index, RunReport& report)>;
-// Runs in this process when job `index` has ended, with what it wrote on standard error.
-using DescribeJob = std::function<JobOutput(
-    size_t index, const JobEnd& end, const std::string& diagnostics, const RunReport& report)>;
+// What a job wrote: on standard output and on standard error.
+struct JobWritten {
+  std::string standard_output;
+  std::string standard_error;
+};
+// Runs in this process when job `index` has ended, with what it wrote.
+using DescribeJob = std::function<JobOutput(size_t index, const JobEnd& end,
+                                            const JobWritten& written, const RunReport& report)>;
 
 struct BatchResult {
   std::vector<JobEnd> ends;    // one for each job, in the order of the jobs

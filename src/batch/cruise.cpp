@@ -5,12 +5,15 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_runner.h"
 #include "batch/data_set_job.h"
 #include "report/report_table.h"
+#include "report/run_report.h"
 #include "textio/channels/write_all.h"
 #include "workers/usable_cpus.h"
 
@@ -29,6 +32,27 @@ std::string summary_line(const std::vector<std::string>& directories,
   }
   return "obr: " + std::to_string(failures) + " of " + std::to_string(ends.size()) +
          " data sets failed:" + failed + "\n";
+}
+
+// The text of a failing data set's diagnostic after "kestro: severe (N): ", or what ended it
+// otherwise; empty for a data set that worked.
+std::string failure_message(const JobEnd& end, const std::string& diagnostics) {
+  if (end.status == 0) return {};
+  const std::string_view severe = "kestro: severe (";
+  for (size_t at = 0; at < diagnostics.size();) {
+    const size_t line_end = std::min(diagnostics.find('\n', at), diagnostics.size());
+    const std::string_view line(diagnostics.data() + at, line_end - at);
+    const size_t text = line.find("): ");
+    if (line.starts_with(severe) && text != std::string_view::npos) {
+      return std::string(line.substr(text + 3));
+    }
+    at = line_end + 1;
+  }
+  if (end.signal != 0) {
+    return "killed by signal " + std::to_string(end.signal) + " (" + ::strsignal(end.signal) + ")";
+  }
+  std::string first = diagnostics.substr(0, diagnostics.find('\n'));
+  return first.starts_with("obr: ") ? first.substr(5) : first;
 }
 
 int first_failing_status(const std::vector<JobEnd>& ends) {
@@ -59,15 +83,19 @@ int run_cruise(const Options& options, RecordStore& store) {
     output_failed = !write_all(STDOUT_FILENO, report_header(options.report));
   }
   const ChildJob job = [&](size_t index, RunReport& report) {
-    run_data_set(directories[index], side_by_side, store, report);
+    run_data_set(directories[index], {side_by_side, options.mode, options.report}, store, report);
   };
-  const DescribeJob describe = [&](size_t index, const JobEnd& end, const std::string& diagnostics,
+  const DescribeJob describe = [&](size_t index, const JobEnd& end, const JobWritten& written,
                                    const RunReport& report) {
     JobOutput output;
-    if (options.report != ReportForm::none) {
+    const std::string& diagnostics = written.standard_error;
+    if (options.report == ReportForm::counts) {
       output.standard_output =
-          report_lines(options.report, directories[index], &report, end.status);
+          report_line(directories[index], &report, end.status, failure_message(end, diagnostics));
+    } else if (options.report == ReportForm::long_form) {
+      output.standard_output = written.standard_output;
     }
+    if (report.events_lost) output_failed = true;
     if (end.status != 0 || !diagnostics.empty()) {
       output.standard_error =
           failure_heading(directories[index], end.status, end.signal) + diagnostics;

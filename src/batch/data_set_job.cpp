@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "driver/run.h"
+#include "report/event_table.h"
+#include "report/report_observer.h"
 #include "textio/channels/channel_table.h"
 #include "textio/channels/diagnostics.h"
 #include "textio/channels/full_path.h"
@@ -29,13 +31,15 @@ namespace {
 
 }  // namespace
 
-void run_data_set(const std::string& directory, bool without_helpers, RecordStore& store,
+void run_data_set(const std::string& directory, const DataSetJob& job, RecordStore& store,
                   RunReport& report) {
   // Should the variable not fit in memory, the run only keeps its helpers: it still does its
   // job, so the failure is let pass.
-  if (without_helpers) (void)::setenv("OBR_THREADS", "1", 1);
+  if (job.without_helpers) (void)::setenv("OBR_THREADS", "1", 1);
   if (::chdir(directory.c_str()) != 0) fail_to_enter(directory, errno);
-  run(store, &report);
+  EventTable events(STDOUT_FILENO, directory);
+  ReportObserver observer(report, job.report == ReportForm::long_form ? &events : nullptr);
+  run(store, job.mode, observer);
 }
 
 }  // namespace obr

@@ -7,10 +7,13 @@
 namespace obr {
 
 class Channel;
+class ReadObserver;
 class SamplePrefault;
 struct RecordStore;
 
-// The samples of a record are written once `prefault` has their pages in.
-void load_raw_record_file(Channel& channel, RecordStore& store, const SamplePrefault& prefault);
+// The samples of a record are written once `prefault` has their pages in. The observer hears
+// of every read whose line carries other values than its layout holds.
+void load_raw_record_file(Channel& channel, RecordStore& store, const SamplePrefault& prefault,
+                          ReadObserver& observer);
 
 }  // namespace obr

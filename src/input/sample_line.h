@@ -7,9 +7,11 @@
 namespace obr {
 
 class Channel;
+class ReadObserver;
 struct RecordStore;
 
-// Reads sample j of record r into the store; false when the file ended before it.
-bool read_sample_line(Channel& channel, RecordStore& store, int r, int j);
+// Reads sample j of record r into the store; false when the file ended before it. A line
+// that carries other values than five (or five and a trailing 0) is told to the observer.
+bool read_sample_line(Channel& channel, RecordStore& store, int r, int j, ReadObserver& observer);
 
 }  // namespace obr

@@ -18,8 +18,9 @@ constexpr size_t MAX_TRIPLE_BYTES =
 
 }  // namespace
 
-TripleWriter::TripleWriter(Channel& output, const RecordStore& store, WorkerPool& pool)
-    : store_(store), pipeline_(pool, BATCH, Format{&store}, Write{&output}) {
+TripleWriter::TripleWriter(Channel& output, const RecordStore& store, WorkerPool& pool,
+                           WriteObserver& observer)
+    : store_(store), pipeline_(pool, BATCH, Format{&store}, Write{&output, &store, &observer}) {
   // Reserved here, the blocks never grow; only what is written is ever touched.
   for (auto& batch : pipeline_.slots()) {
     for (Pending& p : batch) p.lines.reserve(MAX_TRIPLE_BYTES);
@@ -37,13 +38,17 @@ void TripleWriter::add(int i, ModeLetter mode_letter) {
 
 void TripleWriter::Format::operator()(Pending& p) const {
   p.lines.clear();
-  format_triple(p.lines, *store, p.i, p.mode_letter, p.corrected);
+  p.overflowed = format_triple(p.lines, *store, p.i, p.mode_letter, p.corrected);
 }
 
 void TripleWriter::Write::operator()(Pending& p) const {
   TraceScope scope(output->table().trace(), "write_triple");
   scope.note("record", p.i);
+  const int64_t first_line = output->line_number() + 1;
   output->write_lines(p.lines.bytes(), p.lines.lines());
+  if (p.overflowed != 0) {
+    observer->fields_overflowed(*store, p.i, p.mode_letter, p.corrected, first_line, p.overflowed);
+  }
 }
 
 }  // namespace obr

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "output/corrected_file.h"
+#include "output/write_observer.h"
 #include "textio/channels/line_block.h"
 #include "workers/pipeline.h"
 
@@ -16,7 +17,8 @@ struct RecordStore;
 
 class TripleWriter {
  public:
-  TripleWriter(Channel& output, const RecordStore& store, WorkerPool& pool);
+  TripleWriter(Channel& output, const RecordStore& store, WorkerPool& pool,
+               WriteObserver& observer);
 
   // Takes triple i in its mode, with the corrected values that the store holds now.
   void add(int i, ModeLetter mode_letter);
@@ -32,6 +34,7 @@ class TripleWriter {
     ModeLetter mode_letter = ModeLetter::l;
     CorrectedValues corrected{};
     LineBlock lines;
+    unsigned overflowed = 0;  // fields written as asterisks
   };
 
   struct Format {
@@ -40,6 +43,8 @@ class TripleWriter {
   };
   struct Write {
     Channel* output;
+    const RecordStore* store;
+    WriteObserver* observer;
     void operator()(Pending& p) const;
   };
 

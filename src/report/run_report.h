@@ -1,25 +1,14 @@
-// What a run did, as the report shows it. The run driver fills it as each count becomes
-// known; the batch runner keeps it in memory shared with the data set's process, so that a
-// run ended by a diagnostic still leaves behind the counts it had by then.
+// What a run did, as the report's line of a data set shows it. The report observer fills it as
+// each count becomes known; the batch runner keeps it in memory shared with the data set's
+// process, so that a run ended by a diagnostic still leaves behind the counts it had by then.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "correction/triple_selection.h"
 #include "report/walk_tally.h"
-#include "store/record_store.h"
 
 namespace obr {
-
-// A triple dropped for a missing ship value. Bit k of `missing` is the k-th of its nine ship
-// values in the order tested: ship_speed of records i, i + 1, i + 2, then ship_heading, then
-// ship_course.
-struct DroppedTriple {
-  int32_t first_record;
-  ModeLetter mode;
-  uint16_t missing;
-};
 
 // Plain data, all zero at the start: a flag that is not set marks its counts as unknown.
 struct RunReport {
@@ -31,12 +20,15 @@ struct RunReport {
   bool records_known;
   int32_t records;
 
+  bool ship_known;          // the ship track file read to its last record
+  int64_t irregular_lines;  // of the raw record file and the ship track file
+
   bool walk_known;
   WalkTally walk;
-  bool output_closed;  // `written` counts triples in a closed output file only
+  int64_t overflowed;  // fields of the triples handed to the output, written as asterisks
+  bool output_closed;  // `written` and `overflowed` count a closed output file only
 
-  int32_t dropped_listed;
-  DroppedTriple dropped[MAX_RECORDS];  // a walk finds fewer triples than records
+  bool events_lost;  // a row of the events table could not be written
 
   void note_control(std::string_view raw_file_name, double angle_offset, int32_t mode_offset) {
     const size_t length =
@@ -51,9 +43,9 @@ struct RunReport {
     records = count;
     records_known = true;
   }
-  void note_dropped(int32_t first, ModeLetter mode, uint16_t missing) {
-    if (dropped_listed < MAX_RECORDS) dropped[dropped_listed++] = {first, mode, missing};
-  }
+  void note_irregular_line() { irregular_lines += 1; }
+  void note_ship_loaded() { ship_known = true; }
+  void note_overflowed(unsigned count) { overflowed += count; }
   void note_walk(const WalkTally& tally) {
     walk = tally;
     walk_known = true;

@@ -86,6 +86,7 @@ std::string diagnostic_line(Diagnostic number, std::string_view message, int uni
   // they are written, so the output file keeps every line produced before it.
   bool keep_pending = number != Diagnostic::write_error && number != Diagnostic::read_only;
   table.close_all_quietly(keep_pending);
+  table.say_last_words();
   end_process(static_cast<int>(number) & 0xff);
 }
 

@@ -94,10 +94,13 @@ inline constexpr std::array<uint32_t, 1000> F7_3_DECIMALS = [] {
 // A blank and then the F7.3 field of the value rounded to thousandths, as the eight bytes of
 // a word in memory order, so that the pair "1X,F7.3" of a sample line is a single store.
 // Signs of measured values are random, so the sign is handled by a table, not by branches.
+// A blank and seven asterisks: the word of a value too wide for the field.
+inline constexpr uint64_t BLANK_AND_ASTERISKS = ' ' | 0x2a2a2a2a2a2a2a00ULL;
+
 inline uint64_t blank_and_f7_3(uint64_t negative, uint64_t thousandths) {
   static_assert(std::endian::native == std::endian::little);
   const uint64_t limit = 1000000 - negative * 900000;  // -99.999 and 999.999 fill the field
-  if (thousandths >= limit) return ' ' | 0x2a2a2a2a2a2a2a00ULL;  // and seven asterisks
+  if (thousandths >= limit) return BLANK_AND_ASTERISKS;
   const uint64_t integer_part = thousandths / 1000;
   const uint64_t decimals = thousandths - integer_part * 1000;
   return ' ' | uint64_t{F7_3_INTEGER_PARTS[negative][integer_part]} << 8 | uint64_t{'.'} << 32 |
@@ -126,13 +129,15 @@ inline uint64_t blank_and_f7_3_of_thousandths(int32_t thousandths) {
 
 }  // namespace fixed_point
 
-// F7.3 of value; false, with nothing written, for a value beyond the exact arithmetic (huge or
-// not finite), which the general writer handles.
-inline bool format_f7_3(char* out, double value) {
+// F7.3 of value, with `fits` false when it is written as asterisks; false, with nothing
+// written, for a value beyond the exact arithmetic (huge or not finite), which the general
+// writer handles.
+inline bool format_f7_3(char* out, double value, bool& fits) {
   uint64_t word;
   if (!fixed_point::blank_and_f7_3_of(value, word)) return false;
   const uint64_t field = word >> 8;
   std::memcpy(out, &field, 7);
+  fits = word != fixed_point::BLANK_AND_ASTERISKS;
   return true;
 }
 
