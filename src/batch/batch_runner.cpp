@@ -79,8 +79,13 @@ size_t at_once(size_t count, unsigned most_at_once) {
 
 class Batch {
  public:
-  Batch(size_t count, unsigned most_at_once, const ChildJob& job, const DescribeJob& describe)
-      : job_(job), describe_(describe), slots_(at_once(count, most_at_once)), outputs_(count) {
+  Batch(size_t count, unsigned most_at_once, const ChildJob& job, const DescribeJob& describe,
+        ChildOutput output)
+      : job_(job),
+        describe_(describe),
+        keep_output_(output == ChildOutput::kept),
+        slots_(at_once(count, most_at_once)),
+        outputs_(count) {
     result_.ends.resize(count);
     for (size_t k = at_once(count, most_at_once); k > 0; --k) free_slots_.push_back(k - 1);
   }
@@ -107,8 +112,8 @@ class Batch {
       start_error_ = errno;
       return false;
     }
-    const int output_fd = ::memfd_create("obr-output", MFD_CLOEXEC);
-    if (output_fd < 0) {
+    const int output_fd = keep_output_ ? ::memfd_create("obr-output", MFD_CLOEXEC) : -1;
+    if (keep_output_ && output_fd < 0) {
       start_error_ = errno;
       ::close(fd);
       return false;
@@ -119,7 +124,7 @@ class Batch {
     if (pid < 0) {
       start_error_ = errno;
       ::close(fd);
-      ::close(output_fd);
+      if (output_fd >= 0) ::close(output_fd);
       return false;
     }
     if (pid == 0) run_child(index, fd, output_fd, report);
@@ -133,12 +138,12 @@ class Batch {
     // for the files: each is moved to its place without closing the other first.
     const int moved_output =
         output_fd == STDERR_FILENO ? ::fcntl(output_fd, F_DUPFD_CLOEXEC, 3) : output_fd;
-    if (moved_output < 0) ::_exit(126);
+    if (keep_output_ && moved_output < 0) ::_exit(126);
     if (fd != STDERR_FILENO) {
       if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
       if (fd != STDOUT_FILENO) ::close(fd);
     }
-    if (moved_output != STDOUT_FILENO) {
+    if (keep_output_ && moved_output != STDOUT_FILENO) {
       if (::dup2(moved_output, STDOUT_FILENO) < 0) ::_exit(126);
       ::close(moved_output);
     }
@@ -177,9 +182,10 @@ class Batch {
 
   void finish(const RunningJob& done, const JobEnd& end) {
     result_.ends[done.index] = end;
-    const JobWritten written{read_whole(done.output_fd), read_whole(done.diagnostics_fd)};
+    const JobWritten written{done.output_fd >= 0 ? read_whole(done.output_fd) : std::string(),
+                             read_whole(done.diagnostics_fd)};
     ::close(done.diagnostics_fd);
-    ::close(done.output_fd);
+    if (done.output_fd >= 0) ::close(done.output_fd);
     outputs_[done.index] = describe_(done.index, end, written, slots_.slot(done.slot));
     free_slots_.push_back(done.slot);
   }
@@ -196,6 +202,7 @@ class Batch {
 
   const ChildJob& job_;
   const DescribeJob& describe_;
+  const bool keep_output_;
   ReportSlots slots_;
   std::vector<std::optional<JobOutput>> outputs_;
   std::vector<size_t> free_slots_;
@@ -209,9 +216,9 @@ class Batch {
 }  // namespace
 
 BatchResult run_batch(size_t count, unsigned most_at_once, const ChildJob& job,
-                      const DescribeJob& describe) {
+                      const DescribeJob& describe, ChildOutput output) {
   if (count == 0) return {};
-  return Batch(count, most_at_once == 0 ? 1 : most_at_once, job, describe).run();
+  return Batch(count, most_at_once == 0 ? 1 : most_at_once, job, describe, output).run();
 }
 
 }  // namespace obr

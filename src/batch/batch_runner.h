@@ -42,7 +42,11 @@ struct BatchResult {
   bool output_failed = false;  // a write to standard output or standard error failed
 };
 
+// Whether the children's standard output is kept aside like their standard error, or is
+// this process's own (a job that writes nothing there takes one descriptor less).
+enum class ChildOutput { own, kept };
+
 BatchResult run_batch(size_t count, unsigned most_at_once, const ChildJob& job,
-                      const DescribeJob& describe);
+                      const DescribeJob& describe, ChildOutput output = ChildOutput::kept);
 
 }  // namespace obr

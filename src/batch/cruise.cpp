@@ -102,7 +102,10 @@ int run_cruise(const Options& options, RecordStore& store) {
     }
     return output;
   };
-  const BatchResult result = run_batch(directories.size(), jobs, job, describe);
+  // Only the long form's events come on the data sets' standard output.
+  const BatchResult result =
+      run_batch(directories.size(), jobs, job, describe,
+                options.report == ReportForm::long_form ? ChildOutput::kept : ChildOutput::own);
   output_failed = output_failed || result.output_failed;
 
   int status = first_failing_status(result.ends);
