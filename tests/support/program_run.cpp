@@ -2,6 +2,7 @@
 #include "support/program_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,23 +16,6 @@
 #include <stdexcept>
 
 namespace obr::testing {
-
-namespace {
-
-std::string read_all(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      text.append(buffer, static_cast<size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      return text;
-    }
-  }
-}
-
-}  // namespace
 
 WorkDir::WorkDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "obr-test-XXXXXX").string();
@@ -79,6 +63,31 @@ void set_limit(int resource, long long value) {
   ::setrlimit(resource, &limit);
 }
 
+// Both pipes read to their ends as the child writes them, so that a large output on one
+// cannot hold up the child while the other is read.
+void read_both(int out_fd, std::string& out, int err_fd, std::string& err) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* texts[2] = {&out, &err};
+  int open = 2;
+  while (open > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+      char buffer[65536];
+      const ssize_t got = ::read(fds[k].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        texts[k]->append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        fds[k].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 RunResult run_in(const std::string& directory, const std::vector<std::string>& command,
@@ -123,9 +132,7 @@ RunResult run_in(const std::string& directory, const std::vector<std::string>& c
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   RunResult result;
-  // The outputs are small; reading one to its end before the other cannot block the child.
-  result.standard_error = read_all(err_pipe[0]);
-  result.standard_output = read_all(out_pipe[0]);
+  read_both(out_pipe[0], result.standard_output, err_pipe[0], result.standard_error);
   ::close(out_pipe[0]);
   ::close(err_pipe[0]);
   int status = 0;
