@@ -91,5 +91,26 @@ TEST(MemoryLimit, EndlessLineEndsWithTheMemoryDiagnostic) {
   EXPECT_FALSE(dir.exists(OUTPUT_FILE));
 }
 
+// The same while the ship track file is read, with the output file already open: the
+// diagnostic names the file being read, on unit 1, and the output keeps its header line.
+TEST(MemoryLimit, EndlessShipFileLineNamesUnit1AndTheShipFile) {
+  if (SANITIZER_BUILD) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
+  WorkDir dir;
+  write_data_set(dir, {RawRecord{}}, {ShipLine{}});
+  ASSERT_EQ(::unlink(dir.file("shipcr007.dat").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.file("shipcr007.dat").c_str()), 0);
+  const RunResult result =
+      run_in(dir.path(), {std::filesystem::absolute(program_path()).string()},
+             ChildSetup{.address_space_limit = 64 * MB, .timeout_seconds = 60});
+  EXPECT_EQ(result.exit_status, 66) << result.standard_error;
+  EXPECT_EQ(
+      result.standard_error.find(memory_diagnostic("unit 1, file " + dir.file("shipcr007.dat"))),
+      0u)
+      << result.standard_error;
+  EXPECT_NE(result.standard_error.find("    load_ship_track_file"), std::string::npos);
+  ASSERT_TRUE(dir.exists(OUTPUT_FILE));
+  EXPECT_EQ(dir.read(OUTPUT_FILE), HEADER_LINE);
+}
+
 }  // namespace
 }  // namespace obr::testing

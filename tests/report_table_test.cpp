@@ -12,7 +12,9 @@
 #include <memory>
 #include <random>
 
+#include "output/corrected_file.h"
 #include "report/run_report.h"
+#include "store/record_store.h"
 
 namespace obr::testing {
 namespace {
@@ -111,7 +113,7 @@ TEST(ReportTable, UnknownCountsAreEmpty) {
   EXPECT_EQ(report_line("d", report.get(), 24, "m"),
             "d\tstnab042.raw\t\t\t\t\t\t\t\t\t-35\t2\t24\tm\n");
   report->note_records(9);
-  report->note_irregular_line();
+  report->irregular_line({InputFile::ship_track_file, 2, 2, 8, 7});
   EXPECT_EQ(report_line("d", report.get(), 24, "m"),
             "d\tstnab042.raw\t9\t\t\t\t\t\t\t\t-35\t2\t24\tm\n");
   report->note_ship_loaded();
@@ -130,8 +132,10 @@ TEST(ReportTable, WalkCountsOverflowedFieldsAndNamesThatCannotBreakTheTable) {
   tally.drop();
   tally.found(8, ModeLetter::h);
   report->note_walk(tally);
-  report->note_overflowed(2);
-  report->note_overflowed(3);
+  const auto store = std::make_unique<RecordStore>();
+  const CorrectedValues corrected{};
+  report->fields_overflowed(*store, 1, ModeLetter::l, corrected, 2, 2);
+  report->fields_overflowed(*store, 8, ModeLetter::h, corrected, 40, 3);
   // Before the output is closed, what was written is not known.
   EXPECT_EQ(report_line("d", report.get(), 38, ""),
             "d\tab   007.raw\t12\t2\t1\t\t1\t4\t\t0\t0.5\t0\t38\t\n");

@@ -324,6 +324,55 @@ TEST(Run, ModeOffsetComesFromTheFourthControlInteger) {
   EXPECT_EQ(crlf_lines(run_ok(dir))[3].substr(0, 8), "   0.000");
 }
 
+// Values after long runs of blanks on control lines that the general reader takes (a comma,
+// an exponent or a repeat on the line): the fourth integer, -1, takes the tilt from record 1,
+// as in the test above, and shows in the first corrected value only when read whole.
+TEST(Run, ControlValuesAfterManyBlanksOnGeneralLines) {
+  std::vector<RawRecord> records = records_of_kinds({4, 3, 5});
+  records[0].tilt = 30;
+  records[1].tilt = 0;
+  records[2].tilt = 0;
+  records[0].azimuth = 0;
+  records[0].samples = {{0.0, 0, 0, 0, 0}};
+  records[1].samples = {{0.0, 0, 0, 0, 0}};
+  records[2].samples = {{2.0, 0, 0, 0, 0}};
+  WorkDir dir;
+  write_data_set(dir, records, std::vector<ShipLine>(3, {0.0, 90.0, 0.0}));
+  const std::string blanks(40, ' ');
+  const std::string lines[] = {
+      "0.0," + blanks.substr(0, 11) + "1 2 3 -1 5 6", "0.0 1 2 3," + blanks.substr(0, 9) + "-1 5 6",
+      "0E0 1 2 3" + blanks.substr(0, 16) + "-1 5 6",  "0.0 3*1" + blanks.substr(0, 17) + "-1 5 6",
+      "0.0 1 2 3" + blanks.substr(0, 10) + "-1 2*5",  blanks + "0.0,1,2,3,-1,5,6",
+  };
+  for (const std::string& line : lines) {
+    dir.write("obr.inp", "abc de\n7\nparameters\n" + line + "\n");
+    EXPECT_EQ(crlf_lines(run_ok(dir))[3].substr(0, 8), "   2.000") << line;
+  }
+}
+
+// Header values written with a period, on lines of plain values, go into their integers cut
+// toward zero: the file below gives the output of the same values written as integers.
+TEST(Run, PeriodValuesOfPlainLinesTruncateIntoIntegers) {
+  std::vector<RawRecord> records = records_of_kinds({2, 0, 1});
+  records[1].tilt = -3;
+  WorkDir dir;
+  write_data_set(dir, records, resting_ship(3), 10.0);
+  const std::string expected = run_ok(dir);
+  std::string text = raw_file_text(HEADER_TEXT, records);
+  const std::pair<std::string, std::string> rewritten[] = {
+      {"2 20 45 3 150 4 12 30\n", "2.0 20.9 45.999 3.5 150 4 12 30\n"},
+      {"0 -3 45 3 150 4 12 30\n", "0 -3.7 45 3 150 4 12 30.0\n"},
+      {"2 2004 17 25 1 50 8 1230\n", "2 2004 17 25 1.9 50 8 1230\n"},
+  };
+  for (const auto& [from, to] : rewritten) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  dir.write("abcde007.raw", text);
+  EXPECT_EQ(run_ok(dir), expected);
+}
+
 TEST(Run, CorrectedArraysAreNotClearedBetweenTriples) {
   // Triple 1 has three samples; triple 2 has one in its first record and three in the
   // others, whose lines 2 and 3 then carry what triple 1 left in the arrays.

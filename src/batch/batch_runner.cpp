@@ -15,8 +15,10 @@
 #include <optional>
 #include <system_error>
 
+#include "plain_io/read_all.h"
+#include "plain_io/write_all.h"
 #include "report/run_report.h"
-#include "textio/channels/write_all.h"
+#include "run_end/exit_status.h"
 
 namespace obr {
 
@@ -51,23 +53,16 @@ struct RunningJob {
   int output_fd;       // and one for its standard output
 };
 
+// What the child wrote, from the start of the file; what could not be read is lost with it.
 std::string read_whole(int fd) {
   std::string text;
-  char buffer[4096];
-  for (off_t offset = 0;;) {
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-    if (got > 0) {
-      text.append(buffer, static_cast<size_t>(got));
-      offset += got;
-    } else if (got == 0 || errno != EINTR) {
-      return text;
-    }
-  }
+  if (::lseek(fd, 0, SEEK_SET) == 0) (void)read_all(fd, text);
+  return text;
 }
 
 JobEnd job_end_of(int wait_status) {
   if (WIFSIGNALED(wait_status)) {
-    return {128 + WTERMSIG(wait_status), WTERMSIG(wait_status)};
+    return {signal_status(WTERMSIG(wait_status)), WTERMSIG(wait_status)};
   }
   return {WEXITSTATUS(wait_status), 0};
 }
@@ -138,13 +133,13 @@ class Batch {
     // for the files: each is moved to its place without closing the other first.
     const int moved_output =
         output_fd == STDERR_FILENO ? ::fcntl(output_fd, F_DUPFD_CLOEXEC, 3) : output_fd;
-    if (keep_output_ && moved_output < 0) ::_exit(126);
+    if (keep_output_ && moved_output < 0) ::_exit(NOT_STARTED_STATUS);
     if (fd != STDERR_FILENO) {
-      if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
+      if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(NOT_STARTED_STATUS);
       if (fd != STDOUT_FILENO) ::close(fd);
     }
     if (keep_output_ && moved_output != STDOUT_FILENO) {
-      if (::dup2(moved_output, STDOUT_FILENO) < 0) ::_exit(126);
+      if (::dup2(moved_output, STDOUT_FILENO) < 0) ::_exit(NOT_STARTED_STATUS);
       ::close(moved_output);
     }
     for (const RunningJob& other : running_) {
@@ -157,7 +152,7 @@ class Batch {
   }
 
   void fail_to_start(size_t index) {
-    result_.ends[index] = {126, 0};
+    result_.ends[index] = {NOT_STARTED_STATUS, 0};
     const std::string reason = "obr: no process could be started for the data set: " +
                                std::string(std::strerror(start_error_)) + "\n";
     outputs_[index] =

@@ -12,9 +12,10 @@
 
 #include "batch/batch_runner.h"
 #include "batch/data_set_job.h"
+#include "plain_io/write_all.h"
 #include "report/report_table.h"
 #include "report/run_report.h"
-#include "textio/channels/write_all.h"
+#include "run_end/exit_status.h"
 #include "workers/usable_cpus.h"
 
 namespace obr {
@@ -72,27 +73,30 @@ std::string failure_heading(const std::string& directory, int status, int signal
   return line + " exit status " + std::to_string(status) + "\n";
 }
 
-int run_cruise(const Options& options, RecordStore& store) {
+int run_cruise(const CruisePlan& plan, RecordStore& store) {
   const std::vector<std::string> directories =
-      options.directories.empty() ? std::vector<std::string>{"."} : options.directories;
-  const unsigned jobs = options.jobs != 0 ? options.jobs : usable_cpus();
+      plan.directories.empty() ? std::vector<std::string>{"."} : plan.directories;
+  const unsigned jobs = plan.jobs != 0 ? plan.jobs : usable_cpus();
+  // Data sets side by side share the CPUs: each runs without helper threads.
   const bool side_by_side = jobs > 1 && directories.size() > 1;
+  RunSettings settings = plan.settings;
+  if (side_by_side) settings.threads = {1, true};
 
   bool output_failed = false;
-  if (options.report != ReportForm::none) {
-    output_failed = !write_all(STDOUT_FILENO, report_header(options.report));
+  if (plan.report != ReportForm::none) {
+    output_failed = !write_all(STDOUT_FILENO, report_header(plan.report));
   }
   const ChildJob job = [&](size_t index, RunReport& report) {
-    run_data_set(directories[index], {side_by_side, options.mode, options.report}, store, report);
+    run_data_set(directories[index], settings, plan.report, store, report);
   };
   const DescribeJob describe = [&](size_t index, const JobEnd& end, const JobWritten& written,
                                    const RunReport& report) {
     JobOutput output;
     const std::string& diagnostics = written.standard_error;
-    if (options.report == ReportForm::counts) {
+    if (plan.report == ReportForm::counts) {
       output.standard_output =
           report_line(directories[index], &report, end.status, failure_message(end, diagnostics));
-    } else if (options.report == ReportForm::long_form) {
+    } else if (plan.report == ReportForm::long_form) {
       output.standard_output = written.standard_output;
     }
     if (report.events_lost) output_failed = true;
@@ -105,7 +109,7 @@ int run_cruise(const Options& options, RecordStore& store) {
   // Only the long form's events come on the data sets' standard output.
   const BatchResult result =
       run_batch(directories.size(), jobs, job, describe,
-                options.report == ReportForm::long_form ? ChildOutput::kept : ChildOutput::own);
+                plan.report == ReportForm::long_form ? ChildOutput::kept : ChildOutput::own);
   output_failed = output_failed || result.output_failed;
 
   int status = first_failing_status(result.ends);
@@ -115,7 +119,7 @@ int run_cruise(const Options& options, RecordStore& store) {
   }
   if (output_failed && status == 0) {
     (void)write_all(STDERR_FILENO, "obr: error during write of the report or the messages\n");
-    status = 38;
+    status = UNWRITTEN_OUTPUT_STATUS;
   }
   return status;
 }

@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "driver/run.h"
 #include "report/event_table.h"
-#include "report/report_observer.h"
+#include "report/run_report.h"
+#include "run_end/diagnostics.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
 #include "textio/channels/full_path.h"
 #include "textio/channels/open_file.h"
 
@@ -31,15 +30,12 @@ namespace {
 
 }  // namespace
 
-void run_data_set(const std::string& directory, const DataSetJob& job, RecordStore& store,
-                  RunReport& report) {
-  // Should the variable not fit in memory, the run only keeps its helpers: it still does its
-  // job, so the failure is let pass.
-  if (job.without_helpers) (void)::setenv("OBR_THREADS", "1", 1);
+void run_data_set(const std::string& directory, const RunSettings& settings, ReportForm form,
+                  RecordStore& store, RunReport& report) {
   if (::chdir(directory.c_str()) != 0) fail_to_enter(directory, errno);
   EventTable events(STDOUT_FILENO, directory);
-  ReportObserver observer(report, job.report == ReportForm::long_form ? &events : nullptr);
-  run(store, job.mode, observer);
+  if (form == ReportForm::long_form) report.events = &events;
+  run(store, settings, report);
 }
 
 }  // namespace obr

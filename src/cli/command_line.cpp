@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -11,23 +12,31 @@
 #include "batch/cruise.h"
 #include "cli/options.h"
 #include "cli/usage.h"
-#include "textio/channels/write_all.h"
+#include "driver/run.h"
+#include "plain_io/write_all.h"
+#include "run_end/exit_status.h"
 
 namespace obr {
 
 namespace {
 
-constexpr int MISUSE_STATUS = 2;
-constexpr int BATCH_FAILURE_STATUS = 126;  // the batch itself could not go on
-
 // The usage text or the version; a failed write is diagnostic 38's error during write.
 int print(const std::string& text) {
   if (write_all(STDOUT_FILENO, text)) return 0;
   (void)write_all(STDERR_FILENO, "obr: error during write on standard output\n");
-  return 38;
+  return UNWRITTEN_OUTPUT_STATUS;
+}
+
+// The one place where the environment is read.
+RunSettings settings_of_run() {
+  return {choose_thread_count(std::getenv("OBR_THREADS"))};
 }
 
 }  // namespace
+
+void run_alone(RecordStore& store) {
+  run(store, settings_of_run());
+}
 
 int run_command_line(int argc, char** argv, RecordStore& store) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -39,11 +48,13 @@ int run_command_line(int argc, char** argv, RecordStore& store) {
   const Options& options = std::get<Options>(parsed);
   if (options.help) return print(usage_text());
   if (options.version) return print(version_text());
+  CruisePlan plan{options.directories, options.jobs, options.report, settings_of_run()};
+  plan.settings.mode = options.mode;
   try {
-    return run_cruise(options, store);
+    return run_cruise(plan, store);
   } catch (const std::system_error& failure) {
     (void)write_all(STDERR_FILENO, std::string("obr: ") + failure.what() + "\n");
-    return BATCH_FAILURE_STATUS;
+    return NOT_STARTED_STATUS;
   }
 }
 

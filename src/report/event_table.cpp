@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "plain_io/write_all.h"
 #include "report/report_table.h"
-#include "textio/channels/write_all.h"
 
 namespace obr {
 

@@ -6,9 +6,9 @@ namespace obr {
 ChannelTable::ChannelTable(RunMode mode)
     : channels_{{{*this, 1}, {*this, 2}, {*this, 3}}}, mode_(mode) {}
 
-void ChannelTable::close_all_quietly(bool keep_pending_output) {
+void ChannelTable::close_all_quietly(PendingOutput pending) {
   for (Channel& channel : channels_) {
-    if (channel.is_open()) channel.close_quietly(keep_pending_output);
+    if (channel.is_open()) channel.close_quietly(pending);
   }
 }
 

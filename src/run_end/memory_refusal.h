@@ -7,11 +7,11 @@
 
 namespace obr {
 
-class ChannelTable;
+class RunFiles;
 
 class MemoryRefusal {
  public:
-  explicit MemoryRefusal(ChannelTable& table);
+  explicit MemoryRefusal(RunFiles& files);
   ~MemoryRefusal();
   MemoryRefusal(const MemoryRefusal&) = delete;
   MemoryRefusal& operator=(const MemoryRefusal&) = delete;
