@@ -64,20 +64,21 @@ bool build_sample_line_from_thousandths(char* out, const RecordStore& store, int
                                         unsigned& overflowed) {
   uint64_t words[5];
   int32_t t;
+  unsigned wide = 0;  // counted only once the whole line is built from the thousandths
   if (role == RecordRole::unchanged) {
     if (!store.exact_thousandths(r, j, 0, t)) return false;
-    words[0] = fixed_point::blank_and_f7_3_of_thousandths(t);
+    words[0] = fixed_point::blank_and_f7_3_of_thousandths(t, wide);
   } else if (!fixed_point::blank_and_f7_3_of(first_sample_value(store, r, j, role, corrected),
-                                             words[0])) {
+                                             words[0], wide)) {
     return false;
   }
   for (int k = 1; k < 5; ++k) {
     if (!store.exact_thousandths(r, j, k, t)) return false;
-    words[k] = fixed_point::blank_and_f7_3_of_thousandths(t);
+    words[k] = fixed_point::blank_and_f7_3_of_thousandths(t, wide);
   }
   std::memcpy(out, words, sizeof words);
   std::memcpy(out + sizeof words, " 0", 2);
-  for (const uint64_t word : words) overflowed += word == fixed_point::BLANK_AND_ASTERISKS;
+  overflowed += wide;
   return true;
 }
 

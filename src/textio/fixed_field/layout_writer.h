@@ -91,9 +91,11 @@ inline unsigned put_item(char* line, const FieldValue* values) {
   } else if constexpr (ends_blank_and_f7_3<L, I>()) {
     const FieldValue& value = values[Plan<L>::value_index[I]];
     uint64_t word;
-    if (value.kind == FieldValue::Kind::real && fixed_point::blank_and_f7_3_of(value.real, word)) {
+    unsigned overflowed = 0;
+    if (value.kind == FieldValue::Kind::real &&
+        fixed_point::blank_and_f7_3_of(value.real, word, overflowed)) {
       std::memcpy(out - 1, &word, sizeof word);
-      return word == fixed_point::BLANK_AND_ASTERISKS ? 1 : 0;
+      return overflowed;
     }
     out[-1] = ' ';
     return put_data_item<L, I>(out, value);
