@@ -108,17 +108,13 @@ std::string with_placeholder(const std::string& text, const std::string& dir) {
   return own;
 }
 
-// The case checked in a directory of its own: the real run's lines and status, with the line
-// that the batch puts before a failing data set, and no file made, changed or removed.
+// The case checked in a directory of its own, by `obr --check` there: the real run's lines and
+// status, and no file made, changed or removed.
 void check_case(const Case& c, const RunResult& real, const std::string& real_dir) {
   SCOPED_TRACE(std::string("--check: ") + c.what);
   WorkDir dir;
   c.setup(dir);
   std::vector<std::string> command = c.prefix;
-  // The check runs the data set in a process of its own, which strace must follow.
-  const auto strace = std::find(command.begin(), command.end(), "strace");
-  if (strace != command.end() && std::find(command.begin(), command.end(), "-f") == command.end())
-    command.insert(strace + 1, "-f");
   command.push_back(std::filesystem::absolute(program_path()).string());
   command.push_back("--check");
   const std::map<std::string, std::string> before = snapshot(dir.path());
@@ -131,11 +127,8 @@ void check_case(const Case& c, const RunResult& real, const std::string& real_di
     return;
   }
   EXPECT_EQ(checked.exit_status, real.exit_status);
-  const std::string heading = real.exit_status == 0 ? ""
-                                                    : "obr: data set .: exit status " +
-                                                          std::to_string(real.exit_status) + "\n";
   EXPECT_EQ(with_placeholder(checked.standard_error, dir.path()),
-            heading + with_placeholder(real.standard_error, real_dir));
+            with_placeholder(real.standard_error, real_dir));
 }
 
 std::string with_directory(std::string text, const std::string& dir) {
@@ -350,7 +343,7 @@ TEST(Failure, ReadOnlyOutputFileKeepsItsOldContent) {
             "kestro: severe (47): write to READONLY file, unit 3, file " + path);
   EXPECT_EQ(dir.read(OUTPUT_FILE), old_content);
   EXPECT_EQ(checked.exit_status, 47);
-  EXPECT_EQ(checked.standard_error, "obr: data set .: exit status 47\n" + result.standard_error);
+  EXPECT_EQ(checked.standard_error, result.standard_error);
 }
 
 TEST(Failure, ReadOnlyInputFilesAreReadAfterTheReadWriteOpenIsRefused) {

@@ -120,10 +120,10 @@ void report_line(const Layout& layout, std::span<const FieldValue> values,
 
 }  // namespace
 
-void open_output_file(Channel& channel, std::string_view output_file_name,
-                      const RecordStore& store) {
+void open_output_file(Channel& channel, std::string_view output_file_name, const RecordStore& store,
+                      std::span<const FileIdentity> inputs) {
   TraceScope scope(channel.table().trace(), "open_output_file");
-  open_channel(channel, output_file_name);
+  open_output_channel(channel, output_file_name, inputs);
   const FieldValue header[] = {
       std::string_view(store.header_text.data(), store.header_text.size())};
   write_layout_line<FILE_HEADER_LAYOUT>(channel, header);
