@@ -179,8 +179,7 @@ TEST(Batch, DataSetKilledByASignal) {
   EXPECT_EQ(fields[8], "");
   EXPECT_EQ(fields[9], "0");
   EXPECT_EQ(fields[12], std::to_string(128 + SIGKILL));
-  EXPECT_EQ(fields[13],
-            "killed by signal " + std::to_string(SIGKILL) + " (Killed)");
+  EXPECT_EQ(fields[13], "killed by signal " + std::to_string(SIGKILL) + " (Killed)");
   EXPECT_NE(batch.standard_output.find(small->path() +
                                        "\tabcde007.raw\t4\t1\t0\t1\t0\t1\t0\t0\t12.5\t1\t0\t\n"),
             std::string::npos)
