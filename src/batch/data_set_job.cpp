@@ -29,12 +29,16 @@ namespace {
 
 }  // namespace
 
+void enter_data_set_directory(const std::string& directory) {
+  if (::chdir(directory.c_str()) != 0) fail_to_enter(directory, errno);
+}
+
 void run_data_set(const std::string& directory, bool without_helpers, RecordStore& store,
                   RunReport& report) {
   // Should the variable not fit in memory, the run only keeps its helpers: it still does its
   // job, so the failure is let pass.
   if (without_helpers) (void)::setenv("OBR_THREADS", "1", 1);
-  if (::chdir(directory.c_str()) != 0) fail_to_enter(directory, errno);
+  enter_data_set_directory(directory);
   run(store, &report);
 }
 

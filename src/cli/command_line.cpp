@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "batch/cruise.h"
+#include "batch/data_set_job.h"
 #include "cli/options.h"
 #include "cli/usage.h"
+#include "tables/table_run.h"
 #include "textio/channels/write_all.h"
 
 namespace obr {
@@ -39,6 +41,10 @@ int run_command_line(int argc, char** argv, RecordStore& store) {
   const Options& options = std::get<Options>(parsed);
   if (options.help) return print(usage_text());
   if (options.version) return print(version_text());
+  if (options.table) {
+    if (!options.directories.empty()) enter_data_set_directory(options.directories.front());
+    run_table(*options.table, store);
+  }
   try {
     return run_cruise(options, store);
   } catch (const std::system_error& failure) {

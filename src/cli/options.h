@@ -2,11 +2,13 @@
 // opened, so that a misuse ends the program without touching a file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "report/report_form.h"
+#include "tables/table_kind.h"
 
 namespace obr {
 
@@ -15,6 +17,7 @@ struct Options {
   bool version = false;
   unsigned jobs = 0;  // 0: as many as the CPUs the process may use
   ReportForm report = ReportForm::none;
+  std::optional<TableKind> table;        // --table=KIND: the table instead of a run
   std::vector<std::string> directories;  // none: the working directory
 };
 

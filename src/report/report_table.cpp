@@ -35,6 +35,8 @@ std::string count_if(bool known, int32_t value) {
   return known ? std::to_string(value) : std::string();
 }
 
+}  // namespace
+
 // "ship_speed(12) ship_course(14)": the missing values of a dropped triple.
 std::string missing_values_text(const DroppedTriple& triple) {
   std::string text;
@@ -46,8 +48,6 @@ std::string missing_values_text(const DroppedTriple& triple) {
   }
   return text;
 }
-
-}  // namespace
 
 std::string shortest_real(double value) {
   char text[40];

@@ -9,6 +9,7 @@
 
 namespace obr {
 
+struct DroppedTriple;
 struct RunReport;
 
 std::string report_header(ReportForm form);
@@ -16,6 +17,9 @@ std::string report_header(ReportForm form);
 // The lines of one data set; `report` is null where the run left no counts at all.
 std::string report_lines(ReportForm form, const std::string& directory, const RunReport* report,
                          int status);
+
+// The missing ship values of a dropped triple, as "ship_speed(12) ship_course(14)".
+std::string missing_values_text(const DroppedTriple& triple);
 
 // An azimuth offset in the fewest digits that read back as the same double.
 std::string shortest_real(double value);

@@ -113,16 +113,40 @@ OpenFailure classify_open_error(int error) {
   }
 }
 
-void open_channel(Channel& channel, std::string_view composed_name) {
-  TraceScope scope(channel.table().trace(), "open_file");
-  scope.note("unit", channel.number());
+namespace {
+
+// The name as the open uses it; an empty name or one holding a NUL byte (where the system call
+// would stop and open another file than the one named) ends the run.
+std::string name_to_open(Channel& channel, std::string_view composed_name) {
   std::string_view name = trim_blanks(composed_name);
   channel.name_for_diagnostic(full_path(name));
-  // The system call would stop at a NUL byte and open another file than the one named.
   if (name.empty() || name.find('\0') != std::string_view::npos) {
     fail_run(channel, Diagnostic::file_name);
   }
-  const std::string c_name(name);
+  return std::string(name);
+}
+
+// Linux lets a directory be opened for reading; it is no file to read or write.
+void attach_unless_directory(Channel& channel, int fd, Access access) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fail_open(channel, error);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    fail_run(channel, Diagnostic::permission);
+  }
+  channel.attach(fd, access, channel.path());
+}
+
+}  // namespace
+
+void open_channel(Channel& channel, std::string_view composed_name) {
+  TraceScope scope(channel.table().trace(), "open_file");
+  scope.note("unit", channel.number());
+  const std::string c_name = name_to_open(channel, composed_name);
   // Channel 1 serves the input files, which the run never writes.
   const bool input = channel.number() == ChannelTable::INPUT_CHANNEL;
   Access access = Access::read_only;
@@ -132,18 +156,14 @@ void open_channel(Channel& channel, std::string_view composed_name) {
     fd = reopen_for_reading(channel, c_name, fd);
     access = Access::read_only;
   }
-  struct stat status;
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    fail_open(channel, error);
-  }
-  // Linux lets a directory be opened for reading; it is no file to read or write.
-  if (S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    fail_run(channel, Diagnostic::permission);
-  }
-  channel.attach(fd, access, channel.path());
+  attach_unless_directory(channel, fd, access);
+}
+
+void open_channel_for_reading(Channel& channel, std::string_view composed_name) {
+  TraceScope scope(channel.table().trace(), "open_file");
+  scope.note("unit", channel.number());
+  const std::string c_name = name_to_open(channel, composed_name);
+  attach_unless_directory(channel, open_for_reading(channel, c_name), Access::read_only);
 }
 
 }  // namespace obr

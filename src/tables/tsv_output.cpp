@@ -1,0 +1,109 @@
+// Formatting and writing the rows of a table.
+#include "tables/tsv_output.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+
+#include "report/report_table.h"
+#include "textio/channels/process_exit.h"
+#include "textio/channels/write_all.h"
+
+namespace obr {
+
+namespace {
+
+constexpr size_t FLUSH_BYTES = size_t{1} << 20;
+constexpr int WRITE_FAILURE_STATUS = 38;  // as the run's error during write
+constexpr double THOUSANDTHS_LIMIT = 2e9;
+
+void append_integer(std::string& out, int64_t value) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end.ptr);
+}
+
+}  // namespace
+
+std::string exact_real_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (value > -THOUSANDTHS_LIMIT && value < THOUSANDTHS_LIMIT && !std::signbit(value)) {
+    const double thousandths = std::nearbyint(value * 1e3);
+    if (thousandths / 1e3 == value) {
+      const auto t = static_cast<int64_t>(thousandths);
+      std::string text;
+      append_integer(text, t / 1000);
+      int64_t fraction = t % 1000;
+      if (fraction != 0) {
+        text += '.';
+        char decimals[3] = {static_cast<char>('0' + fraction / 100),
+                            static_cast<char>('0' + fraction / 10 % 10),
+                            static_cast<char>('0' + fraction % 10)};
+        int kept = 3;
+        while (decimals[kept - 1] == '0') --kept;
+        text.append(decimals, static_cast<size_t>(kept));
+      }
+      return text;
+    }
+  }
+  // Negative values by their magnitude, so that the digits above serve them too.
+  if (value < 0 && value > -THOUSANDTHS_LIMIT) {
+    const std::string magnitude = exact_real_text(-value);
+    if (magnitude.find_first_of("eE") == std::string::npos) return "-" + magnitude;
+  }
+  return shortest_real(value);
+}
+
+TsvOutput::TsvOutput(std::span<const std::string_view> columns) {
+  for (std::string_view column : columns) text(column);
+  end_row();
+}
+
+void TsvOutput::separate() {
+  if (row_started_) buffer_ += '\t';
+  row_started_ = true;
+}
+
+void TsvOutput::integer(int64_t value) {
+  separate();
+  append_integer(buffer_, value);
+}
+
+void TsvOutput::real(double value) {
+  separate();
+  buffer_ += exact_real_text(value);
+}
+
+void TsvOutput::absent() {
+  separate();
+  buffer_ += "NaN";
+}
+
+void TsvOutput::text(std::string_view value) {
+  separate();
+  for (char c : value) {
+    const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    buffer_ += control ? '?' : c;
+  }
+}
+
+void TsvOutput::end_row() {
+  buffer_ += '\n';
+  row_started_ = false;
+  flush_if_full();
+}
+
+void TsvOutput::flush_if_full() {
+  if (buffer_.size() >= FLUSH_BYTES) finish();
+}
+
+void TsvOutput::finish() {
+  if (!write_all(STDOUT_FILENO, buffer_)) {
+    (void)write_all(STDERR_FILENO, "obr: error during write on standard output\n");
+    end_process(WRITE_FAILURE_STATUS);
+  }
+  buffer_.clear();
+}
+
+}  // namespace obr
