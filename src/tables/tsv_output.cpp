@@ -26,33 +26,34 @@ void append_integer(std::string& out, int64_t value) {
 
 }  // namespace
 
-std::string exact_real_text(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (value > -THOUSANDTHS_LIMIT && value < THOUSANDTHS_LIMIT && !std::signbit(value)) {
+void append_exact_real(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return;
+  }
+  if (value > -THOUSANDTHS_LIMIT && value < THOUSANDTHS_LIMIT && value != 0.0) {
     const double thousandths = std::nearbyint(value * 1e3);
     if (thousandths / 1e3 == value) {
       const auto t = static_cast<int64_t>(thousandths);
-      std::string text;
-      append_integer(text, t / 1000);
-      int64_t fraction = t % 1000;
+      const int64_t magnitude = t < 0 ? -t : t;
+      if (t < 0) out += '-';
+      append_integer(out, magnitude / 1000);
+      const int64_t fraction = magnitude % 1000;
       if (fraction != 0) {
-        text += '.';
-        char decimals[3] = {static_cast<char>('0' + fraction / 100),
-                            static_cast<char>('0' + fraction / 10 % 10),
-                            static_cast<char>('0' + fraction % 10)};
-        int kept = 3;
+        const char decimals[3] = {static_cast<char>('0' + fraction / 100),
+                                  static_cast<char>('0' + fraction / 10 % 10),
+                                  static_cast<char>('0' + fraction % 10)};
+        size_t kept = 3;
         while (decimals[kept - 1] == '0') --kept;
-        text.append(decimals, static_cast<size_t>(kept));
+        out += '.';
+        out.append(decimals, kept);
       }
-      return text;
+      return;
     }
   }
-  // Negative values by their magnitude, so that the digits above serve them too.
-  if (value < 0 && value > -THOUSANDTHS_LIMIT) {
-    const std::string magnitude = exact_real_text(-value);
-    if (magnitude.find_first_of("eE") == std::string::npos) return "-" + magnitude;
-  }
-  return shortest_real(value);
+  // Zero keeps its sign; the rare value that is no whole number of thousandths takes the
+  // slower search for its shortest digits.
+  out += value == 0.0 ? (std::signbit(value) ? "-0" : "0") : shortest_real(value);
 }
 
 TsvOutput::TsvOutput(std::span<const std::string_view> columns) {
@@ -72,7 +73,7 @@ void TsvOutput::integer(int64_t value) {
 
 void TsvOutput::real(double value) {
   separate();
-  buffer_ += exact_real_text(value);
+  append_exact_real(buffer_, value);
 }
 
 void TsvOutput::absent() {

@@ -33,8 +33,9 @@ class TsvOutput {
   bool row_started_ = false;
 };
 
-// The digits of a real that read back as the same double: a whole number of thousandths
-// (nearly every value of the files) by its decimal digits, any other by the shortest form.
-std::string exact_real_text(double value);
+// Appends the digits of a real that read back as the same double: a whole number of
+// thousandths (nearly every value of the files) by its decimal digits, any other by the
+// shortest form; NaN for a value that is not there.
+void append_exact_real(std::string& out, double value);
 
 }  // namespace obr
