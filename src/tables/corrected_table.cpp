@@ -59,8 +59,10 @@ class CorrectedTableWriter {
     std::string_view line;
     while (channel_.next_line(line)) write_record(line);
     if (record_ % 3 != 0) {
-      fail_not_corrected(channel_, channel_.line_number() + 1,
-                         "record of triple " + std::to_string(record_ / 3 + 1));
+      fail_run_with_message(channel_, Diagnostic::syntax,
+                            "the file ends inside triple " + std::to_string(record_ / 3 + 1) +
+                                ", at line " + std::to_string(channel_.line_number() + 1) +
+                                ", so it is no corrected file, unit %d, file %s");
     }
     out_.finish();
   }
