@@ -120,10 +120,14 @@ def check_drawn_values(checks, plot, obr, directory):
             checks.expect(same(column(axes.images[0], k), padded(expected, height)),
                           "triple %d's %s differences: %r, expected %r"
                           % (k + 1, name, column(axes.images[0], k), expected))
-    # The example's first triple has two north values too wide for F7.3 (samples 3 and 4).
-    checks.expect(marks(north_axes, "x") == [(1.0, 3.0), (1.0, 4.0)] and
-                  marks(east_axes, "x") == [], "overflowed values marked where they are: %r"
-                  % marks(north_axes, "x"))
+    # The example's first triple has two north values too wide for F7.3 (samples 3 and 4):
+    # a second image marks them, on the north images only.
+    import numpy
+    marked = [sorted((int(t) + 1, int(j) + 1) for j, t in zip(*numpy.nonzero(
+        ~numpy.ma.getmaskarray(a.images[1].get_array())))) if len(a.images) > 1 else []
+              for a in (east_axes, north_axes, east_diff_axes, north_diff_axes)]
+    checks.expect(marked == [[], [(1, 3), (1, 4)], [], [(1, 3), (1, 4)]],
+                  "overflowed values marked where they are: %r" % marked)
     checks.expect(all([x for x, _ in marks(a, "v")] == [3.0] for a in figure.axes if a.images),
                   "the dropped triple 3 is marked on every image")
     ship_axes = [a for a in figure.axes if a.get_xlabel() == "record"]

@@ -12,6 +12,7 @@ are marked. The values are those that obr itself reads and writes (obr --table),
 be beside obr-plot, on the PATH, or named by the environment variable OBR.
 """
 import argparse
+import fcntl
 import importlib.util
 import io
 import math
@@ -33,7 +34,10 @@ MISSING_LIMIT = -98.0  # a ship value below it is missing
 TABLE_SECONDS = 120.0
 TABLE_MEMORY_BYTES = 1 << 30
 TABLE_OUTPUT_BYTES = 1 << 30
+F_SETPIPE_SZ = 1031  # Linux
+PIPE_BYTES = 1 << 20
 OVERFLOW_LABEL = "too wide for its field in the corrected file (asterisks)"
+NO_VALUE_COLOUR = "0.85"
 MISSING_MATPLOTLIB = ("obr-plot: matplotlib is missing: install the Debian package "
                       "python3-matplotlib (it serves /usr/bin/python3)")
 
@@ -94,6 +98,12 @@ class TableRuns:
         except OSError as problem:
             self.end()
             raise PlotFailure("cannot run obr (%s): %s" % (obr, problem.strerror)) from None
+        for process in self.processes:
+            # Larger pipes let obr write on while this program takes another table's bytes.
+            try:
+                fcntl.fcntl(process.stdout.fileno(), F_SETPIPE_SZ, PIPE_BYTES)
+            except OSError:
+                pass
 
     def end(self):
         for process in self.processes:
@@ -114,13 +124,14 @@ class TableRuns:
                 severe = [line for line in lines if "severe" in line] or lines or [
                     "exit status %d" % process.returncode]
                 raise PlotFailure("%s cannot be read: %s" % (what, severe[0].strip()))
-        return {kind: out for (kind, _), (out, _) in zip(TABLES, outputs)}
+        return {kind: out for (kind, _), (out, _) in zip(TABLES, outputs)}  # BytesIO each
 
     def read_all(self):
         """Standard output and error of every table's process, within the bounds above."""
-        outputs = [([], []) for _ in self.processes]
+        outputs = [(io.BytesIO(), io.BytesIO()) for _ in self.processes]
         size = 0
         deadline = time.monotonic() + TABLE_SECONDS
+        next_look = 0.0
         with selectors.DefaultSelector() as selector:
             for process, (out, err) in zip(self.processes, outputs):
                 selector.register(process.stdout, selectors.EVENT_READ, out)
@@ -133,9 +144,13 @@ class TableRuns:
                         selector.unregister(key.fileobj)
                         open_pipes -= 1
                         continue
-                    key.data.append(chunk)
+                    key.data.write(chunk)
                     size += len(chunk)
-                if time.monotonic() > deadline:
+                now = time.monotonic()
+                if now < next_look:
+                    continue
+                next_look = now + 0.05
+                if now > deadline:
                     raise PlotFailure("obr took more than %d s to read the data set %s"
                                       % (TABLE_SECONDS, "(an input that never ends?)"))
                 if (size > TABLE_OUTPUT_BYTES or any(resident_bytes(p.pid) > TABLE_MEMORY_BYTES
@@ -143,28 +158,32 @@ class TableRuns:
                     raise PlotFailure("obr needed more than %d MB to read the data set, so one "
                                       "of its files is none that obr reads (a line without "
                                       "end?)" % (TABLE_MEMORY_BYTES >> 20))
-        return [(b"".join(out), b"".join(err)) for out, err in outputs]
+        return [(out, err.getvalue()) for out, err in outputs]
 
 
 def numeric_columns(table, names):
-    """The named columns of a table as float arrays (NaN where obr wrote NaN)."""
+    """The named columns of a table (a file of its bytes) as float arrays, NaN where obr
+    wrote NaN."""
     import numpy
-    header, _, body = table.partition(b"\n")
-    columns = header.decode("ascii").split("\t")
+    table.seek(0)
+    columns = table.readline().decode("ascii").rstrip("\n").split("\t")
     try:
         wanted = [columns.index(name) for name in names]
     except ValueError as problem:
         raise PlotFailure("obr wrote a table without the column %s" % problem) from None
-    if not body:
+    start = table.tell()
+    if table.seek(0, io.SEEK_END) == start:
         return {name: numpy.zeros(0) for name in names}
-    values = numpy.loadtxt(io.BytesIO(body), delimiter="\t", usecols=wanted, ndmin=2,
-                           comments=None, dtype=float)
+    table.seek(start)
+    values = numpy.loadtxt(table, delimiter="\t", usecols=wanted, ndmin=2, comments=None,
+                           dtype=float)
+    table.close()
     return {name: values[:, k] for k, name in enumerate(names)}
 
 
 def text_rows(table):
-    """The rows of a small table as dictionaries of texts."""
-    lines = table.decode("utf-8", "replace").split("\n")
+    """The rows of a small table (a file of its bytes) as dictionaries of texts."""
+    lines = table.getvalue().decode("utf-8", "replace").split("\n")
     names = lines[0].split("\t")
     return [dict(zip(names, line.split("\t"))) for line in lines[1:] if line]
 
@@ -252,14 +271,14 @@ class DataSet:
 
 def component_images(data):
     """For each triple (columns) and sample (rows): corrected east and north and their
-    differences from the raw values, and for each the triple and sample numbers of the values
-    that were too wide for their fields."""
+    differences from the raw values, and for each where the values were too wide for their
+    fields."""
     import numpy
     count = len(data.triples)
     shape = (data.most_samples, count)
     images = {name: numpy.full(shape, numpy.nan)
               for name in ("east", "north", "east_diff", "north_diff")}
-    overflowed = {name: [] for name in images}
+    overflowed = {name: numpy.zeros(shape, dtype=bool) for name in images}
     for column, triple in enumerate(data.triples):
         east, north, raw_east, raw_north = data.components(triple)
         if east is None:
@@ -269,9 +288,9 @@ def component_images(data):
             images[name][:values.size, column] = values
             size = min(values.size, raw.size)
             images[name + "_diff"][:size, column] = values[:size] - raw[:size]
-            for j in numpy.nonzero(written & numpy.isnan(values))[0]:
-                overflowed[name].append((triple.number, j + 1))
-                overflowed[name + "_diff"].append((triple.number, j + 1))
+            lost = written & numpy.isnan(values)
+            overflowed[name][:values.size, column] = lost
+            overflowed[name + "_diff"][:values.size, column] = lost
     return images, overflowed
 
 
@@ -329,19 +348,27 @@ def symmetric_limit(*images):
 
 def draw_image(figure, axes, image, limit, title, unit, data, overflowed):
     import matplotlib
+    import numpy
+    from matplotlib.colors import ListedColormap
     count = image.shape[1]
     colours = matplotlib.colormaps["RdBu_r"].copy()
-    colours.set_bad("0.85")
+    colours.set_bad(NO_VALUE_COLOUR)
+    extent = (0.5, count + 0.5, image.shape[0] + 0.5, 0.5)
     shown = axes.imshow(binned(image), aspect="auto", interpolation="nearest", cmap=colours,
-                        vmin=-limit, vmax=limit,
-                        extent=(0.5, count + 0.5, image.shape[0] + 0.5, 0.5))
+                        vmin=-limit, vmax=limit, extent=extent)
+    axes.plot([], [], linestyle="none", marker="s", color=NO_VALUE_COLOUR,
+              label="no value: a dropped triple, or no such sample")
+    if overflowed.any():
+        # Overflowed values in black over the colours; a column of several triples is
+        # marked when any of them has one.
+        marked = binned(overflowed.astype(float)) > 0
+        axes.imshow(numpy.ma.masked_where(~marked, marked), aspect="auto",
+                    interpolation="nearest", cmap=ListedColormap(["black"]), extent=extent)
+        axes.plot([], [], linestyle="none", marker="s", color="black", label=OVERFLOW_LABEL)
     dropped = [t.number for t in data.triples if not t.written]
     if dropped:
         axes.plot(dropped, [0.5] * len(dropped), linestyle="none", marker="v", color="black",
                   markersize=5, clip_on=False, label="dropped triple (missing ship value)")
-    if overflowed:
-        axes.plot([t for t, _ in overflowed], [j for _, j in overflowed], linestyle="none",
-                  marker="x", color="magenta", markersize=5, label=OVERFLOW_LABEL)
     axes.set_title(title, fontsize=9)
     axes.set_xlabel("triple, in the order obr finds them", fontsize=8)
     axes.set_ylabel("sample number", fontsize=8)
@@ -424,7 +451,7 @@ def build_figure(data, title, panel_numbers):
     # would take longer than everything else together.
     outer = figure.add_gridspec(4 + (rows > 0), 1,
                                 height_ratios=[2.0, 2.0, 1.3] + [1.6 * rows] * (rows > 0)
-                                + [0.3], left=0.055, right=0.955, top=1 - 0.45 / height,
+                                + [0.3], left=0.055, right=0.955, top=1 - 0.75 / height,
                                 bottom=0.1 / height, hspace=0.5)
     images, overflowed = component_images(data)
     value_limit = symmetric_limit(images["east"], images["north"])
@@ -435,7 +462,7 @@ def build_figure(data, title, panel_numbers):
                "east: corrected minus raw first value", "corrected - raw"),
               ("north_diff", (1, 1), difference_limit,
                "north: corrected minus raw first value", "corrected - raw")]
-    image_rows = [outer[0].subgridspec(1, 2, wspace=0.12), outer[1].subgridspec(1, 2, wspace=0.12)]
+    image_rows = [outer[k].subgridspec(1, 2, wspace=0.2) for k in (0, 1)]
     for name, (row, column), limit, heading, unit in places:
         draw_image(figure, figure.add_subplot(image_rows[row][column]), images[name], limit,
                    heading, unit, data, overflowed[name])
@@ -445,7 +472,7 @@ def build_figure(data, title, panel_numbers):
         for k, number in enumerate(shown):
             draw_panel(figure.add_subplot(panel_grid[k // PANEL_COLUMNS, k % PANEL_COLUMNS]),
                        data, data.triples[number - 1])
-    overflow_count = len(overflowed["east"]) + len(overflowed["north"])
+    overflow_count = int(overflowed["east"].sum() + overflowed["north"].sum())
     dropped = sum(1 for t in data.triples if not t.written)
     note = "%d records, %d triples found, %d written, %d dropped" % (
         data.records, len(data.triples), len(data.triples) - dropped, dropped)
@@ -455,7 +482,7 @@ def build_figure(data, title, panel_numbers):
         note += "; images: neighbouring triples averaged"
     if len(panel_numbers) > len(shown):
         note += "; panels: the first %d of the %d chosen" % (len(shown), len(panel_numbers))
-    figure.suptitle("%s: %s" % (title, note), fontsize=10)
+    figure.suptitle("%s: %s" % (title, note), fontsize=10, y=1 - 0.15 / height)
     handles = {}
     for axes in figure.axes:
         for handle, label in zip(*axes.get_legend_handles_labels()):
