@@ -1,7 +1,7 @@
 // end_process for the fuzz harnesses: the run's end becomes an exception the harness catches.
 #include "fuzz/run_ended.h"
 
-#include "textio/channels/process_exit.h"
+#include "run_end/process_exit.h"
 
 namespace obr {
 

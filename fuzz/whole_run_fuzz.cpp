@@ -35,8 +35,7 @@ void reset_store() {
   zero(store.rec_kind);
   zero(store.rec_line1);
   zero(store.rec_line2);
-  zero(store.sample_thousandths);
-  store.other_values.clear();
+  store.clear_samples(records);
   zero(store.ship_speed);
   zero(store.ship_heading);
   zero(store.ship_course);
@@ -81,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_file("abcde007.raw", raw);
   write_file("shipcr007.dat", ship);
   try {
-    obr::run(store);
+    obr::run(store, {obr::choose_thread_count(std::getenv("OBR_THREADS"))});
   } catch (const obr::fuzzing::RunEnded& end) {
     if (end.status != 0 && end.status != 9 && end.status != 24 && end.status != 29 &&
         end.status != 59 && end.status != 64 && end.status != 65) {

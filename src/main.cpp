@@ -2,10 +2,9 @@
 // the current directory, exactly as it always has; with options or directories it runs the
 // command line's batch. See the README.
 #include "cli/command_line.h"
-#include "driver/run.h"
+#include "run_end/standard_descriptors.h"
 #include "store/record_store.h"
 #include "store/store_memory.h"
-#include "textio/channels/standard_descriptors.h"
 
 namespace {
 
@@ -16,6 +15,6 @@ alignas(obr::STORE_ALIGNMENT) obr::RecordStore store;
 
 int main(int argc, char** argv) {
   obr::hold_standard_descriptors();
-  if (argc <= 1) obr::run(store);
+  if (argc <= 1) obr::run_alone(store);
   return obr::run_command_line(argc, argv, store);
 }

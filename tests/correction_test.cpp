@@ -231,6 +231,55 @@ TEST(SampleCorrection, AzimuthAddsTheOffsetBeforeConversion) {
   EXPECT_EQ(t.store->corrected_north[1], 1.0 * std::cos(radians(365.0)));
 }
 
+// The angles bit for bit against values computed outside the program, by Python's float
+// arithmetic (IEEE double, the C library's cos, sin and atan2) on this machine:
+//   P = struct.unpack('f', struct.pack('f', math.pi))[0]    # 0x1.921fb6p+1
+//   radians(d) = d * P / 180.0                              # multiplied first, then divided
+// At 5, 10 and 365 degrees d * (P / 180.0) is one unit in the last place larger, so a change
+// in the order of the operations shows here.
+TEST(Angles, DegreesTimesPiThenDividedBy180) {
+  struct Case {
+    double degrees;
+    double radians;
+  } cases[] = {
+      {5.0, 0x1.6571855555555p-4}, {10.0, 0x1.6571855555555p-3},  {12.5, 0x1.becde6aaaaaabp-3},
+      {90.0, 0x1.921fb6p+0},       {365.0, 0x1.97b57c1555555p+2}, {-90.0, -0x1.921fb6p+0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(radians(c.degrees), c.radians) << c.degrees;
+}
+
+// math.cos(radians(d)) and math.sin(radians(d)) for the beam azimuth d (the record's azimuth
+// plus the offset) of a resting ship heading north, whose components are then exactly the
+// cosine and the sine: along 1, across 0, no bias.
+TEST(Angles, CorrectionTurnsByTheAzimuthBitForBit) {
+  struct Case {
+    int32_t azimuth;
+    double offset;
+    double north;
+    double east;
+  } cases[] = {
+      {5, 0.0, 0x1.fe0d3b3fafeddp-1, 0x1.64fd6c32668c0p-4},
+      {0, 10.0, 0x1.f838b8c0d325cp-1, 0x1.63a1a8850f3e1p-3},
+      {355, 10.0, 0x1.fe0d3abcc96e4p-1, 0x1.64fd9af3f959dp-4},
+  };
+  for (const Case& c : cases) {
+    Triple t({0.0}, {0.0}, {1.0});
+    t.store->rec_line1[3][1] = c.azimuth;
+    correct_samples(*t.store, 1, ModeLetter::l, 0, ShipMotion{}, c.offset);
+    EXPECT_EQ(t.store->corrected_north[1], c.north) << c.azimuth << " + " << c.offset;
+    EXPECT_EQ(t.store->corrected_east[1], c.east) << c.azimuth << " + " << c.offset;
+  }
+}
+
+// The mean heading of headings 5, 10 and 12.5 degrees (records 1, 2, 3), summed record 2,
+// then 1, then 3:
+//   n = (cos(radians(10)) * 1.0 + cos(radians(5)) * 1.0 + cos(radians(12.5)) * 1.0) / 3.0
+//   e = the same with sin;  math.atan2(e, n) = 0x1.47ad7196a4224p-3
+// (with d * (P / 180.0) it would be 0x1.47ad7196a4225p-3).
+TEST(Angles, MeanHeadingBitForBit) {
+  EXPECT_EQ(average(0, 0, 0, 0, 0, 0, 5.0, 10.0, 12.5).mean_heading, 0x1.47ad7196a4224p-3);
+}
+
 TEST(SampleCorrection, LeavesEntriesAboveTheCountAsTheyWere) {
   Triple t({1.0, 1.0, 1.0}, {1.0, 1.0, 1.0}, {1.0, 1.0, 1.0});
   correct_samples(*t.store, 1, ModeLetter::l, 0, at_rest(0), 0.0);

@@ -1,6 +1,6 @@
 // The diagnostics: the exact lines, the operating system's description where it belongs, the
 // call-stack listing, the exit status, and the full path that names the file.
-#include "textio/channels/diagnostics.h"
+#include "run_end/diagnostics.h"
 
 #include <gtest/gtest.h>
 #include <cerrno>

@@ -207,6 +207,7 @@ TEST(ByteClasses, VectorAndByteByByteClassesAgree) {
     const ByteClasses fast = classify_bytes(view);
     const ByteClasses plain = classify_bytes_one_by_one(view);
     ASSERT_EQ(fast.blank, plain.blank) << line;
+    ASSERT_EQ(fast.space, plain.space) << line;
     ASSERT_EQ(fast.digit, plain.digit) << line;
     ASSERT_EQ(fast.point, plain.point) << line;
     ASSERT_EQ(fast.minus, plain.minus) << line;

@@ -74,21 +74,42 @@ TEST(MemoryLimit, FullSizeRunWorksOrEndsWithTheMemoryDiagnostic) {
   EXPECT_GT(refused, 0);
 }
 
+// The program run under 64 MB with one of its input files a line without end (/dev/zero).
+RunResult run_with_endless_line_in(const WorkDir& dir, const std::string& name) {
+  EXPECT_EQ(::unlink(dir.file(name).c_str()), 0);
+  EXPECT_EQ(::symlink("/dev/zero", dir.file(name).c_str()), 0);
+  return run_in(dir.path(), {std::filesystem::absolute(program_path()).string()},
+                ChildSetup{.address_space_limit = 64 * MB, .timeout_seconds = 60});
+}
+
 TEST(MemoryLimit, EndlessLineEndsWithTheMemoryDiagnostic) {
   if (SANITIZER_BUILD) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
   WorkDir dir;
   write_data_set(dir, {}, {});
-  ASSERT_EQ(::unlink(dir.file("abcde007.raw").c_str()), 0);
-  ASSERT_EQ(::symlink("/dev/zero", dir.file("abcde007.raw").c_str()), 0);
-  const RunResult result =
-      run_in(dir.path(), {std::filesystem::absolute(program_path()).string()},
-             ChildSetup{.address_space_limit = 64 * MB, .timeout_seconds = 60});
+  const RunResult result = run_with_endless_line_in(dir, "abcde007.raw");
   EXPECT_EQ(result.exit_status, 66) << result.standard_error;
   EXPECT_EQ(
       result.standard_error.find(memory_diagnostic("unit 1, file " + dir.file("abcde007.raw"))), 0u)
       << result.standard_error;
   EXPECT_NE(result.standard_error.find("    load_raw_record_file"), std::string::npos);
   EXPECT_FALSE(dir.exists(OUTPUT_FILE));
+}
+
+// The same while the ship track file is read, with the output file already open: the
+// diagnostic names the file being read, on unit 1, and the output keeps its header line.
+TEST(MemoryLimit, EndlessShipFileLineNamesUnit1AndTheShipFile) {
+  if (SANITIZER_BUILD) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
+  WorkDir dir;
+  write_data_set(dir, {RawRecord{}}, {ShipLine{}});
+  const RunResult result = run_with_endless_line_in(dir, "shipcr007.dat");
+  EXPECT_EQ(result.exit_status, 66) << result.standard_error;
+  EXPECT_EQ(
+      result.standard_error.find(memory_diagnostic("unit 1, file " + dir.file("shipcr007.dat"))),
+      0u)
+      << result.standard_error;
+  EXPECT_NE(result.standard_error.find("    load_ship_track_file"), std::string::npos);
+  ASSERT_TRUE(dir.exists(OUTPUT_FILE));
+  EXPECT_EQ(dir.read(OUTPUT_FILE), HEADER_LINE);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Refused memory as a diagnostic: an allocation refused on the run's thread, or on a helper
 // (whose share the run's thread then does again), ends the run with diagnostic 66 on the
 // channel in use; a refusal met while even the report finds no memory still gives the line.
-#include "textio/channels/memory_refusal.h"
+#include "run_end/memory_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "run_end/diagnostics.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
 #include "workers/worker_pool.h"
 
 namespace obr {

@@ -188,19 +188,23 @@ def main():
         print("1 passed, 0 failed" if ok else "0 passed, 1 failed")
         return 0 if ok else 1
     program, make_dataset = os.path.abspath(sys.argv[1]), sys.argv[2]
-    shapes = [  # records, samples, seed, angle offset, mode offset
-        (300, 10, 1, 12.5, 0), (200, 5, 2, -370.25, 1), (150, 8, 3, 0.0, -1),
-        (120, 3, 4, 359.999, 2), (90, 110, 5, 45.0, -3), (40, 1, 6, 1e-7, 7),
-        (1000, 20, 7, 90.0, 0)]  # runs of triples formatted on helper threads, in turn
+    shapes = [  # records, samples, seed, angle offset, mode offset, varied sample counts
+        (300, 10, 1, 12.5, 0, False), (200, 5, 2, -370.25, 1, False), (150, 8, 3, 0.0, -1, False),
+        (120, 3, 4, 359.999, 2, False), (90, 110, 5, 45.0, -3, False), (40, 1, 6, 1e-7, 7, False),
+        (1000, 20, 7, 90.0, 0, False),  # runs of triples formatted on helper threads, in turn
+        # Triples whose records differ in their sample counts carry corrected values over from
+        # earlier triples, also across the batches handed to the helpers.
+        (400, 12, 8, 33.0, 1, True), (3000, 40, 9, -12.5, 0, True)]
     passed = failed = 0
-    for records, samples, seed, angle, offset in shapes:
+    for records, samples, seed, angle, offset, varied in shapes:
         work = tempfile.mkdtemp(prefix="obr-model-")
         try:
             subprocess.run([sys.executable, make_dataset, work, "--records", str(records),
                             "--samples", str(samples), "--seed", str(seed), "--angle-offset",
-                            repr(angle), "--mode-offset", str(offset)], check=True)
+                            repr(angle), "--mode-offset", str(offset)]
+                           + (["--varied-samples"] if varied else []), check=True)
             # As the CPUs decide, which gives no helpers for sets this small, and with helpers.
-            for threads in (None, "3"):
+            for threads in (None, "3", "8"):
                 environment = dict(os.environ)
                 environment.pop("OBR_THREADS", None)
                 if threads:
@@ -211,7 +215,8 @@ def main():
                       and compare(work, os.path.join(work, "corrected", raw_name)))
                 if not ok:
                     print("data set %r, OBR_THREADS=%s: program ended %d: %s"
-                          % ((records, samples, seed, angle, offset), threads, run.returncode,
+                          % ((records, samples, seed, angle, offset, varied), threads,
+                             run.returncode,
                              run.stderr))
                 passed, failed = passed + ok, failed + (not ok)
         finally:

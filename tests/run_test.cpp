@@ -305,9 +305,9 @@ TEST(Run, ControlFileValuesSpreadOverLinesAndIgnoredParts) {
   EXPECT_EQ(run_ok(dir), expected);
 }
 
-TEST(Run, ModeOffsetComesFromTheFourthControlInteger) {
-  // Tilt 30 only on record 1; the bias record 3 then shows in record 1's north values only
-  // when the tilt is taken from record 1 (offset -1).
+// A triple of mode h with the tilt 30 only on record 1; the bias record 3 then shows in
+// record 1's north values only when the tilt is taken from record 1 (offset -1).
+std::vector<RawRecord> tilt_on_record_1_only() {
   std::vector<RawRecord> records = records_of_kinds({4, 3, 5});
   records[0].tilt = 30;
   records[1].tilt = 0;
@@ -316,12 +316,58 @@ TEST(Run, ModeOffsetComesFromTheFourthControlInteger) {
   records[0].samples = {{0.0, 0, 0, 0, 0}};
   records[1].samples = {{0.0, 0, 0, 0, 0}};
   records[0].azimuth = 0;
+  return records;
+}
+
+TEST(Run, ModeOffsetComesFromTheFourthControlInteger) {
+  const std::vector<RawRecord> records = tilt_on_record_1_only();
   std::vector<ShipLine> ship(3, {0.0, 90.0, 0.0});
   WorkDir dir;
   write_data_set(dir, records, ship, 0.0, -1);
   EXPECT_EQ(crlf_lines(run_ok(dir))[3].substr(0, 8), "   2.000");
   write_data_set(dir, records, ship, 0.0, 0);
   EXPECT_EQ(crlf_lines(run_ok(dir))[3].substr(0, 8), "   0.000");
+}
+
+// Values after long runs of blanks on control lines that the general reader takes (a comma,
+// an exponent or a repeat on the line): the fourth integer, -1, takes the tilt from record 1,
+// as in the test above, and shows in the first corrected value only when read whole.
+TEST(Run, ControlValuesAfterManyBlanksOnGeneralLines) {
+  WorkDir dir;
+  write_data_set(dir, tilt_on_record_1_only(), std::vector<ShipLine>(3, {0.0, 90.0, 0.0}));
+  const std::string blanks(40, ' ');
+  const std::string lines[] = {
+      "0.0," + blanks.substr(0, 11) + "1 2 3 -1 5 6", "0.0 1 2 3," + blanks.substr(0, 9) + "-1 5 6",
+      "0E0 1 2 3" + blanks.substr(0, 16) + "-1 5 6",  "0.0 3*1" + blanks.substr(0, 17) + "-1 5 6",
+      "0.0 1 2 3" + blanks.substr(0, 10) + "-1 2*5",  blanks + "0.0,1,2,3,-1,5,6",
+  };
+  for (const std::string& line : lines) {
+    dir.write("obr.inp", "abc de\n7\nparameters\n" + line + "\n");
+    EXPECT_EQ(crlf_lines(run_ok(dir))[3].substr(0, 8), "   2.000") << line;
+  }
+}
+
+// Header values written with a period, on lines of plain values, go into their integers cut
+// toward zero: the file below gives the output of the same values written as integers.
+TEST(Run, PeriodValuesOfPlainLinesTruncateIntoIntegers) {
+  std::vector<RawRecord> records = records_of_kinds({2, 0, 1});
+  records[1].tilt = -3;
+  WorkDir dir;
+  write_data_set(dir, records, resting_ship(3), 10.0);
+  const std::string expected = run_ok(dir);
+  std::string text = raw_file_text(HEADER_TEXT, records);
+  const std::pair<std::string, std::string> rewritten[] = {
+      {"2 20 45 3 150 4 12 30\n", "2.0 20.9 45.999 3.5 150 4 12 30\n"},
+      {"0 -3 45 3 150 4 12 30\n", "0 -3.7 45 3 150 4 12 30.0\n"},
+      {"2 2004 17 25 1 50 8 1230\n", "2 2004 17 25 1.9 50 8 1230\n"},
+  };
+  for (const auto& [from, to] : rewritten) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  dir.write("abcde007.raw", text);
+  EXPECT_EQ(run_ok(dir), expected);
 }
 
 TEST(Run, CorrectedArraysAreNotClearedBetweenTriples) {

@@ -3,10 +3,12 @@
 // writer makes of the value itself, for every number of thousandths the store may hold.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +68,8 @@ TEST(Thousandths, TheStoreGivesBackEveryValueAsSet) {
     const int k = n % 5;
     store->set_sample(r, j, k, v);
     ASSERT_EQ(bits_of(store->sample(r, j, k)), bits_of(v)) << v;
-    kept_as_thousandths += store->sample_thousandths[r][j][k] > RecordStore::NEGATIVE_ZERO;
+    int32_t thousandths;
+    kept_as_thousandths += store->exact_thousandths(r, j, k, thousandths);
   }
   EXPECT_GT(kept_as_thousandths, 600000);  // the whole numbers of thousandths, nearly a third
 }
@@ -81,6 +84,76 @@ TEST(Thousandths, FieldFromThousandthsIsTheGeneralWritersField) {
     format_real_field(general + 1, 7, 3, t / 1e3);
     ASSERT_EQ(std::string(fast, 8), std::string(general, 8)) << t;
   }
+}
+
+// A blank and F7.3 by exact decimal arithmetic, independent of the program's writers: the
+// decimal text of the value with three decimals, its sign dropped when it rounds to zero,
+// right-justified in seven characters, or seven asterisks when it does not fit.
+std::string independent_f7_3(std::string text) {
+  if (text == "-0.000") text = "0.000";
+  if (text.size() > 7) text = "*******";
+  return " " + std::string(7 - text.size(), ' ') + text;
+}
+
+// The text of `thousandths` / 1000 in integer arithmetic.
+std::string thousandths_text(int64_t thousandths) {
+  const int64_t magnitude = thousandths < 0 ? -thousandths : thousandths;
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%lld.%03lld", thousandths < 0 ? "-" : "",
+                static_cast<long long>(magnitude / 1000), static_cast<long long>(magnitude % 1000));
+  return text;
+}
+
+// The text of a double rounded to three decimals: the C library prints the exact binary value
+// correctly rounded, ties to even.
+std::string rounded_text(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+std::string word_text(uint64_t word) {
+  char bytes[8];
+  std::memcpy(bytes, &word, sizeof bytes);
+  return std::string(bytes, sizeof bytes);
+}
+
+TEST(Thousandths, FieldFromThousandthsIsTheExactDecimal) {
+  for (int32_t t = -2000000; t <= 2000000; ++t) {
+    ASSERT_EQ(word_text(fixed_point::blank_and_f7_3_of_thousandths(t)),
+              independent_f7_3(thousandths_text(t)))
+        << t;
+  }
+}
+
+// The writer of a double, on values near and at the ties of the third decimal, against the
+// exact decimal rounding of the value itself.
+TEST(Thousandths, FieldOfADoubleIsTheExactDecimalRounding) {
+  std::mt19937_64 rng(11);
+  int written_fast = 0;
+  for (int n = 0; n < 3000000; ++n) {
+    double v;
+    const int64_t t = static_cast<int64_t>(rng() % 1200001) - 150000;  // beyond both ends
+    if (n % 4 == 0) {
+      v = static_cast<double>(t) / 1e3;
+    } else if (n % 4 == 1) {
+      v = (static_cast<double>(t) + 0.5) / 1e3;  // near a tie, on either side of it
+    } else if (n % 4 == 2) {
+      v = std::nextafter(static_cast<double>(t) / 1e3, rng() % 2 ? 1e9 : -1e9);
+    } else {
+      v = static_cast<double>(static_cast<int64_t>(rng() % 32001) - 2000) / 16.0;  // exact ties
+    }
+    const std::string expected = independent_f7_3(rounded_text(v));
+    uint64_t word;
+    if (fixed_point::blank_and_f7_3_of(v, word)) {
+      ++written_fast;
+      ASSERT_EQ(word_text(word), expected) << v;
+    }
+    char field[8] = {' '};
+    format_real_field(field + 1, 7, 3, v);
+    ASSERT_EQ(std::string(field, 8), expected) << v;
+  }
+  EXPECT_EQ(written_fast, 3000000);  // every value of this range goes the fast way
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include <optional>
 #include <system_error>
 
+#include "plain_io/read_all.h"
+#include "plain_io/write_all.h"
 #include "report/run_report.h"
-#include "textio/channels/write_all.h"
+#include "run_end/exit_status.h"
 
 namespace obr {
 
@@ -49,23 +51,16 @@ struct RunningJob {
   int diagnostics_fd;  // an anonymous file that receives the child's standard error
 };
 
+// What the child wrote, from the start of the file; what could not be read is lost with it.
 std::string read_whole(int fd) {
   std::string text;
-  char buffer[4096];
-  for (off_t offset = 0;;) {
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-    if (got > 0) {
-      text.append(buffer, static_cast<size_t>(got));
-      offset += got;
-    } else if (got == 0 || errno != EINTR) {
-      return text;
-    }
-  }
+  if (::lseek(fd, 0, SEEK_SET) == 0) (void)read_all(fd, text);
+  return text;
 }
 
 JobEnd job_end_of(int wait_status) {
   if (WIFSIGNALED(wait_status)) {
-    return {128 + WTERMSIG(wait_status), WTERMSIG(wait_status)};
+    return {signal_status(WTERMSIG(wait_status)), WTERMSIG(wait_status)};
   }
   return {WEXITSTATUS(wait_status), 0};
 }
@@ -122,7 +117,7 @@ class Batch {
   [[noreturn]] void run_child(size_t index, int fd, RunReport& report) {
     // Started without a standard error, this process may have been given 2 for the file.
     if (fd != STDERR_FILENO) {
-      if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
+      if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(NOT_STARTED_STATUS);
       ::close(fd);
     }
     for (const RunningJob& other : running_) {
@@ -133,7 +128,7 @@ class Batch {
   }
 
   void fail_to_start(size_t index) {
-    result_.ends[index] = {126, 0};
+    result_.ends[index] = {NOT_STARTED_STATUS, 0};
     const std::string reason = "obr: no process could be started for the data set: " +
                                std::string(std::strerror(start_error_)) + "\n";
     outputs_[index] = describe_(index, result_.ends[index], reason, slots_.fresh_slot(0));

@@ -10,8 +10,9 @@
 
 #include "batch/batch_runner.h"
 #include "batch/data_set_job.h"
+#include "plain_io/write_all.h"
 #include "report/report_table.h"
-#include "textio/channels/write_all.h"
+#include "run_end/exit_status.h"
 #include "workers/usable_cpus.h"
 
 namespace obr {
@@ -48,25 +49,26 @@ std::string failure_heading(const std::string& directory, int status, int signal
   return line + " exit status " + std::to_string(status) + "\n";
 }
 
-int run_cruise(const Options& options, RecordStore& store) {
+int run_cruise(const CruisePlan& plan, RecordStore& store) {
   const std::vector<std::string> directories =
-      options.directories.empty() ? std::vector<std::string>{"."} : options.directories;
-  const unsigned jobs = options.jobs != 0 ? options.jobs : usable_cpus();
+      plan.directories.empty() ? std::vector<std::string>{"."} : plan.directories;
+  const unsigned jobs = plan.jobs != 0 ? plan.jobs : usable_cpus();
+  // Data sets side by side share the CPUs: each runs without helper threads.
   const bool side_by_side = jobs > 1 && directories.size() > 1;
+  const RunSettings settings = side_by_side ? RunSettings{{1, true}} : plan.settings;
 
   bool output_failed = false;
-  if (options.report != ReportForm::none) {
-    output_failed = !write_all(STDOUT_FILENO, report_header(options.report));
+  if (plan.report != ReportForm::none) {
+    output_failed = !write_all(STDOUT_FILENO, report_header(plan.report));
   }
   const ChildJob job = [&](size_t index, RunReport& report) {
-    run_data_set(directories[index], side_by_side, store, report);
+    run_data_set(directories[index], settings, store, report);
   };
   const DescribeJob describe = [&](size_t index, const JobEnd& end, const std::string& diagnostics,
                                    const RunReport& report) {
     JobOutput output;
-    if (options.report != ReportForm::none) {
-      output.standard_output =
-          report_lines(options.report, directories[index], &report, end.status);
+    if (plan.report != ReportForm::none) {
+      output.standard_output = report_lines(plan.report, directories[index], &report, end.status);
     }
     if (end.status != 0 || !diagnostics.empty()) {
       output.standard_error =
@@ -84,7 +86,7 @@ int run_cruise(const Options& options, RecordStore& store) {
   }
   if (output_failed && status == 0) {
     (void)write_all(STDERR_FILENO, "obr: error during write of the report or the messages\n");
-    status = 38;
+    status = UNWRITTEN_OUTPUT_STATUS;
   }
   return status;
 }

@@ -3,16 +3,26 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "cli/options.h"
+#include "driver/run.h"
+#include "report/report_form.h"
 
 namespace obr {
 
 struct RecordStore;
 
-// Runs every directory of the options (the working directory when none is given) and returns
-// the exit status: 0 when every data set worked, else that of the first failing directory.
-int run_cruise(const Options& options, RecordStore& store);
+// What the batch runs, and how.
+struct CruisePlan {
+  std::vector<std::string> directories;  // none: the working directory
+  unsigned jobs = 0;                     // 0: as many as the CPUs the process may use
+  ReportForm report = ReportForm::none;
+  RunSettings settings;  // for a data set that runs alone; side by side, each uses one thread
+};
+
+// Runs every directory of the plan and returns the exit status: 0 when every data set
+// worked, else that of the first failing directory.
+int run_cruise(const CruisePlan& plan, RecordStore& store);
 
 // The line before a failing data set's diagnostics.
 std::string failure_heading(const std::string& directory, int status, int signal);

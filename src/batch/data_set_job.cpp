@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "driver/run.h"
+#include "report/run_report.h"
+#include "run_end/diagnostics.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
 #include "textio/channels/full_path.h"
 #include "textio/channels/open_file.h"
 
@@ -33,13 +33,10 @@ void enter_data_set_directory(const std::string& directory) {
   if (::chdir(directory.c_str()) != 0) fail_to_enter(directory, errno);
 }
 
-void run_data_set(const std::string& directory, bool without_helpers, RecordStore& store,
+void run_data_set(const std::string& directory, const RunSettings& settings, RecordStore& store,
                   RunReport& report) {
-  // Should the variable not fit in memory, the run only keeps its helpers: it still does its
-  // job, so the failure is let pass.
-  if (without_helpers) (void)::setenv("OBR_THREADS", "1", 1);
   enter_data_set_directory(directory);
-  run(store, &report);
+  run(store, settings, report);
 }
 
 }  // namespace obr

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "plain_io/whole_number.h"
+
 namespace obr {
 
 namespace {
@@ -17,15 +19,9 @@ UsageError misuse(const std::string& what) {
 
 // A positive whole number in plain decimal digits, at most MOST_JOBS.
 std::optional<unsigned> job_count(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > MOST_JOBS) return std::nullopt;
-  }
-  if (value == 0) return std::nullopt;
-  return value;
+  const std::optional<uint64_t> value = whole_number(text, MOST_JOBS);
+  if (!value || *value == 0) return std::nullopt;
+  return static_cast<unsigned>(*value);
 }
 
 class Parser {

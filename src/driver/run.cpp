@@ -6,24 +6,20 @@
 
 #include <cstdint>
 
-#include "correction/sample_correction.h"
-#include "correction/ship_motion.h"
-#include "correction/triple_selection.h"
+#include "driver/columns_conversion.h"
 #include "driver/control_file.h"
 #include "driver/file_names.h"
 #include "driver/thread_count.h"
+#include "driver/triple_walk.h"
 #include "input/raw_record_file.h"
 #include "input/ship_track_file.h"
 #include "output/corrected_file.h"
-#include "output/triple_writer.h"
-#include "report/run_report.h"
+#include "run_end/memory_refusal.h"
+#include "run_end/process_exit.h"
 #include "store/record_store.h"
-#include "store/sample_prefault.h"
 #include "store/store_memory.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/memory_refusal.h"
 #include "textio/channels/open_file.h"
-#include "textio/channels/process_exit.h"
 #include "workers/worker_pool.h"
 
 namespace obr {
@@ -37,29 +33,17 @@ ControlData load_control_file(Channel& input) {
   return control;
 }
 
-// Every triple found is dropped or written; either way the search goes on at its second
-// record, so overlapping triples are all found.
-void walk_triples(Channel& output, RecordStore& store, const ControlData& control, WorkerPool& pool,
-                  RunReport* report) {
-  TripleWriter writer(output, store, pool);
-  WalkState walk;
-  WalkTally tally;
-  while (find_next_triple(store, control.mode_offset(), walk)) {
-    tally.found(walk.i, walk.mode_letter);
-    if (!ship_values_missing(store, walk.i)) {
-      const ShipMotion motion = average_ship_motion(store, walk.i);
-      correct_samples(store, walk.i, walk.mode_letter, walk.mode_offset, motion,
-                      control.angle_offset);
-      writer.add(walk.i, walk.mode_letter);
-    } else {
-      tally.drop();
-      if (report)
-        report->note_dropped(walk.i, walk.mode_letter, missing_ship_values(store, walk.i));
-    }
-    walk.i += 1;
+// The raw record file, its sample lines in columns converted on the helpers when there are any.
+void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool) {
+  if (pool.helpers() == 0) {
+    load_raw_record_file(input, store, nullptr);
+    return;
   }
-  writer.flush();
-  if (report) report->note_walk(tally);
+  ColumnsConversion conversion(store, pool);
+  input.set_buffer_switch(&conversion);
+  load_raw_record_file(input, store, conversion.left());
+  input.set_buffer_switch(nullptr);
+  conversion.finish();
 }
 
 // The size of the file open on the channel; 0 when it is not a regular file.
@@ -71,33 +55,28 @@ uint64_t regular_file_bytes(const Channel& channel) {
 
 // The phases up to the closing of the output; the helper threads are joined at the end.
 void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& threads,
-                RunReport* report) {
+                RunObserver& observer) {
   advise_large_pages(store);
   Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);
   Channel& output = table.channel(ChannelTable::OUTPUT_CHANNEL);
 
   const ControlData control = load_control_file(input);
   const FileNames names = compose_file_names(control);
-  if (report) {
-    report->note_control(trim_blanks(names.raw_file_name), control.angle_offset,
-                         control.mode_offset());
-  }
+  observer.note_control(trim_blanks(names.raw_file_name), control.angle_offset,
+                        control.mode_offset());
   open_channel(input, names.raw_file_name);
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
   const ChannelTable::HelperStop helper_stop(table, [&pool] { pool.stop(); });
-  {
-    const SamplePrefault prefault(store, pool);
-    load_raw_record_file(input, store, prefault);
-  }
+  load_raw_file(input, store, pool);
   input.close();
-  if (report) report->note_records(store.record_count);
+  observer.note_records(store.record_count);
   open_output_file(output, names.output_file_name, store);
   open_channel(input, names.ship_file_name);
   load_ship_track_file(input, store);
   input.close();
-  walk_triples(output, store, control, pool, report);
+  walk_triples(output, store, control.mode_offset(), control.angle_offset, pool, observer);
   close_output_file(output);
-  if (report) report->note_output_closed();
+  observer.note_output_closed();
 }
 
 // The normal end: every channel closed, nothing printed, exit status 0.
@@ -108,13 +87,17 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
 
 }  // namespace
 
-void run(RecordStore& store, RunReport* report) {
-  const ThreadCount threads = choose_thread_count();
+void run(RecordStore& store, const RunSettings& settings, RunObserver& observer) {
   ChannelTable table;
   const MemoryRefusal memory_refusal(table);
   TraceScope scope(table.trace(), "run");
-  run_phases(table, store, threads, report);
+  run_phases(table, store, settings.threads, observer);
   stop_run(table);
+}
+
+void run(RecordStore& store, const RunSettings& settings) {
+  RunObserver nobody;
+  run(store, settings, nobody);
 }
 
 }  // namespace obr

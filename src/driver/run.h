@@ -1,14 +1,24 @@
 // The run driver: the program's one flow from the control file to the corrected file.
 #pragma once
 
+#include "driver/run_observer.h"
+#include "driver/thread_count.h"
+
 namespace obr {
 
 struct RecordStore;
-struct RunReport;
+
+// What the caller decides for the run.
+struct RunSettings {
+  ThreadCount threads;
+};
 
 // Runs the program in the working directory with the given store, which must be all zero.
 // It ends the process: with status 0 after a normal run, or with a diagnostic's number.
-// A report, when given, receives the run's counts as each becomes known.
-[[noreturn]] void run(RecordStore& store, RunReport* report = nullptr);
+// The observer is told the run's counts as each becomes known.
+[[noreturn]] void run(RecordStore& store, const RunSettings& settings, RunObserver& observer);
+
+// The same, where nobody observes the run.
+[[noreturn]] void run(RecordStore& store, const RunSettings& settings);
 
 }  // namespace obr

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "textio/channels/write_all.h"
+#include "plain_io/whole_number.h"
+#include "plain_io/write_all.h"
+#include "run_end/exit_status.h"
 #include "workers/usable_cpus.h"
 
 namespace obr {
@@ -29,26 +31,19 @@ constexpr uint64_t SMALL_DATA_SET_BYTES = uint64_t{4} << 20;
   const std::string message = "obr: OBR_THREADS must be a whole number from 1 to " +
                               std::to_string(LIMIT_OF_SETTING) + ", not \"" + text + "\"\n";
   (void)write_all(STDERR_FILENO, message);
-  std::exit(2);
+  std::exit(MISUSE_STATUS);
 }
 
 }  // namespace
 
 std::optional<unsigned> parse_thread_count(const char* text) {
-  unsigned value = 0;
-  const char* p = text;
-  if (*p == '\0') return std::nullopt;
-  for (; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(*p - '0');
-    if (value > LIMIT_OF_SETTING) return std::nullopt;
-  }
-  if (value == 0) return std::nullopt;
-  return value;
+  const std::optional<uint64_t> value = whole_number(text, LIMIT_OF_SETTING);
+  if (!value || *value == 0) return std::nullopt;
+  return static_cast<unsigned>(*value);
 }
 
-ThreadCount choose_thread_count() {
-  if (const char* setting = std::getenv("OBR_THREADS")) {
+ThreadCount choose_thread_count(const char* setting) {
+  if (setting != nullptr) {
     const std::optional<unsigned> total = parse_thread_count(setting);
     if (!total) refuse_setting(setting);
     return {*total, true};
@@ -58,7 +53,7 @@ ThreadCount choose_thread_count() {
 }
 
 unsigned helpers_for(const ThreadCount& count, uint64_t raw_file_bytes) {
-  if (!count.from_environment && raw_file_bytes < SMALL_DATA_SET_BYTES) return 0;
+  if (!count.fixed && raw_file_bytes < SMALL_DATA_SET_BYTES) return 0;
   return count.total - 1;
 }
 

@@ -1,6 +1,7 @@
 // How many threads the run uses: by default one per CPU that the process may use, up to
 // two, and only the loading thread for a small data set; OBR_THREADS, a positive whole
-// number, sets the total instead (1: no helper threads).
+// number, sets the total instead (1: no helper threads), and so does the batch for data sets
+// that run side by side.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +11,16 @@ namespace obr {
 
 struct ThreadCount {
   unsigned total = 1;
-  bool from_environment = false;  // OBR_THREADS holds, whatever the data set's size
+  bool fixed = false;  // the total holds whatever the data set's size
 };
 
 // The value of OBR_THREADS when it is a positive whole number; nothing otherwise.
 std::optional<unsigned> parse_thread_count(const char* text);
 
-// From OBR_THREADS or the CPUs. A bad OBR_THREADS ends the process with a one-line message
-// on standard error and exit status 2, before any file is opened.
-ThreadCount choose_thread_count();
+// From the value of OBR_THREADS (null when it is not set), else from the CPUs. A bad value
+// ends the process with a one-line message on standard error and exit status 2, before any
+// file is opened.
+ThreadCount choose_thread_count(const char* setting);
 
 // The helper threads for a raw record file of `raw_file_bytes` bytes.
 unsigned helpers_for(const ThreadCount& count, uint64_t raw_file_bytes);

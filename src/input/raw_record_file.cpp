@@ -7,11 +7,10 @@
 
 #include "formats/file_layouts.h"
 #include "input/sample_line.h"
+#include "run_end/diagnostics.h"
 #include "store/record_store.h"
-#include "store/sample_prefault.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
 #include "textio/fixed_field/fixed_line.h"
 #include "textio/free_form/free_form.h"
 
@@ -27,7 +26,7 @@ namespace {
 }
 
 // Reads record r; false when the file ended inside it.
-bool load_record(Channel& channel, RecordStore& store, int r, const SamplePrefault& prefault) {
+bool load_record(Channel& channel, RecordStore& store, int r, std::vector<ColumnsLine>* left) {
   std::array<int32_t, 7>& line1 = store.rec_line1[r];
   const FreeFormTarget first[] = {
       FreeFormTarget::of(store.rec_kind[r]), FreeFormTarget::of(line1[0]),
@@ -47,23 +46,24 @@ bool load_record(Channel& channel, RecordStore& store, int r, const SamplePrefau
 
   const int32_t count = store.sample_count(r);
   if (count > MAX_SAMPLES) fail_too_many_samples(channel, r, count);
-  if (count > 0) prefault.wait_until(&store.sample_thousandths[r][count] + 1);
   for (int j = 1; j <= count; ++j) {
-    if (!read_sample_line(channel, store, r, j)) return false;
+    j += take_columns_lines(channel, store, r, j, count, left);
+    if (j > count) break;
+    if (!read_sample_line(channel, store, r, j, left)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-void load_raw_record_file(Channel& channel, RecordStore& store, const SamplePrefault& prefault) {
+void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsLine>* left) {
   TraceScope scope(channel.table().trace(), "load_raw_record_file");
   const std::span<char> header(store.header_text);
   read_fixed_line(channel, FILE_HEADER_LAYOUT, std::span<const std::span<char>>(&header, 1));
   int loaded = 0;
   for (int r = 1; r <= MAX_RECORDS; ++r) {
     scope.note("record", r);
-    if (!load_record(channel, store, r, prefault)) break;
+    if (!load_record(channel, store, r, left)) break;
     loaded = r;
   }
   store.record_count = loaded;

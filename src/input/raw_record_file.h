@@ -1,16 +1,20 @@
 // Loading the raw record file into the record store: the header line, then records of two
 // header lines and sample_count sample lines, up to MAX_RECORDS. The end of the file inside
 // a record ends loading; that record is dropped. One thread reads every byte once, in order,
-// and converts the very bytes whose structure it checked.
+// and checks the structure; the very bytes it checked are converted. Its sample lines in
+// columns are converted at once, or, when `left` is given, appended there with their bytes
+// left in the channel's read buffers (sample_line.h), for convert_columns_lines.
 #pragma once
+
+#include <vector>
+
+#include "input/sample_line.h"
 
 namespace obr {
 
 class Channel;
-class SamplePrefault;
 struct RecordStore;
 
-// The samples of a record are written once `prefault` has their pages in.
-void load_raw_record_file(Channel& channel, RecordStore& store, const SamplePrefault& prefault);
+void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsLine>* left);
 
 }  // namespace obr

@@ -1,4 +1,4 @@
-// A sample line in columns at once, any other by the free-form reader.
+// A sample line in columns at once or left for later, any other by the free-form reader.
 #include "input/sample_line.h"
 
 #include <string_view>
@@ -12,20 +12,29 @@ namespace obr {
 
 namespace {
 
-void store_values(RecordStore& store, int r, int j, std::string_view plain) {
+void convert_columns_line(RecordStore& store, const char* bytes, int r, int j) {
+  RecordStore::SampleThousandths thousandths;
+  if (sample_columns_thousandths(bytes, thousandths.data())) {
+    store.set_sample_thousandths(r, j, thousandths);
+    return;
+  }
+  // A negative zero cannot be told in thousandths: the general conversion keeps it. Every
+  // value of a line in columns lies in the thousandths' range, so no other value is kept.
   RecordStore::Sample values{};
-  read_plain_reals(plain, values);
+  read_plain_reals(std::string_view(bytes, SAMPLE_COLUMNS_LENGTH), values);
   store.set_sample_values(r, j, values);
 }
 
 }  // namespace
 
-bool read_sample_line(Channel& channel, RecordStore& store, int r, int j) {
+bool read_sample_line(Channel& channel, RecordStore& store, int r, int j,
+                      std::vector<ColumnsLine>* left) {
   const std::string_view unread = channel.unread_input();
   if (const size_t length = sample_columns_length(unread); length != 0) {
-    // A negative zero cannot be told in thousandths: the general conversion keeps it.
-    if (!sample_columns_thousandths(unread.data(), store.sample_thousandths[r][j].data())) {
-      store_values(store, r, j, unread.substr(0, SAMPLE_COLUMNS_LENGTH));
+    if (left != nullptr) {
+      left->push_back({unread.data(), r, j});
+    } else {
+      convert_columns_line(store, unread.data(), r, j);
     }
     channel.take_line(length);
     return true;
@@ -37,6 +46,36 @@ bool read_sample_line(Channel& channel, RecordStore& store, int r, int j) {
   const ReadResult result = read_free_form(channel, targets, AtEndOfFile::return_end);
   store.set_sample_values(r, j, values);
   return result != ReadResult::end_of_file;
+}
+
+int take_columns_lines(Channel& channel, RecordStore& store, int r, int j, int last,
+                       std::vector<ColumnsLine>* left) {
+  const std::string_view unread = channel.unread_input();
+  const char* p = unread.data();
+  const char* const end = p + unread.size();
+  int k = j;
+  if (left != nullptr) {
+    left->reserve(left->size() + static_cast<size_t>(last - j + 1));
+    for (; k <= last; ++k) {
+      const size_t length = sample_columns_length({p, static_cast<size_t>(end - p)});
+      if (length == 0) break;
+      left->push_back({p, r, k});
+      p += length;
+    }
+  } else {
+    for (; k <= last; ++k) {
+      const size_t length = sample_columns_length({p, static_cast<size_t>(end - p)});
+      if (length == 0) break;
+      convert_columns_line(store, p, r, k);
+      p += length;
+    }
+  }
+  channel.take_lines(static_cast<size_t>(p - unread.data()), k - j);
+  return k - j;
+}
+
+void convert_columns_lines(RecordStore& store, std::span<const ColumnsLine> lines) {
+  for (const ColumnsLine& line : lines) convert_columns_line(store, line.bytes, line.r, line.j);
 }
 
 }  // namespace obr

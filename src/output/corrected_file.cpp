@@ -1,6 +1,7 @@
 // Writing the corrected file through its fixed-field layouts.
 #include "output/corrected_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -59,18 +60,18 @@ double first_sample_value(const RecordStore& store, int r, int j, RecordRole rol
 // with nothing written, when a value is not in thousandths or beyond the word writer.
 bool build_sample_line_from_thousandths(char* out, const RecordStore& store, int r, int j,
                                         RecordRole role, const CorrectedValues& corrected) {
-  const RecordStore::SampleThousandths& t = store.sample_thousandths[r][j];
   uint64_t words[5];
+  int32_t t;
   if (role == RecordRole::unchanged) {
-    if (t[0] <= RecordStore::NEGATIVE_ZERO) return false;
-    words[0] = fixed_point::blank_and_f7_3_of_thousandths(t[0]);
+    if (!store.exact_thousandths(r, j, 0, t)) return false;
+    words[0] = fixed_point::blank_and_f7_3_of_thousandths(t);
   } else if (!fixed_point::blank_and_f7_3_of(first_sample_value(store, r, j, role, corrected),
                                              words[0])) {
     return false;
   }
   for (int k = 1; k < 5; ++k) {
-    if (t[k] <= RecordStore::NEGATIVE_ZERO) return false;
-    words[k] = fixed_point::blank_and_f7_3_of_thousandths(t[k]);
+    if (!store.exact_thousandths(r, j, k, t)) return false;
+    words[k] = fixed_point::blank_and_f7_3_of_thousandths(t);
   }
   std::memcpy(out, words, sizeof words);
   std::memcpy(out + sizeof words, " 0", 2);
@@ -119,6 +120,16 @@ void format_triple(LineBlock& lines, const RecordStore& store, int i, ModeLetter
   format_output_record(lines, store, i + 1, RecordRole::east, corrected);
   format_output_record(lines, store, i + 2, mode_h ? RecordRole::unchanged : RecordRole::north,
                        corrected);
+}
+
+int corrected_positions_read(const RecordStore& store, int i, ModeLetter mode_letter) {
+  const int north = mode_letter == ModeLetter::h ? i : i + 2;
+  return std::max({0, store.sample_count(i + 1), store.sample_count(north)});
+}
+
+size_t most_triple_bytes() {
+  return 3 * (HEADER1_LAYOUT.line_length + 2 + HEADER2_LAYOUT.line_length + 2 +
+              MAX_SAMPLES * (SAMPLE_LAYOUT.line_length + 2));
 }
 
 void close_output_file(Channel& channel) {

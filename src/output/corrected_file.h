@@ -31,6 +31,13 @@ void open_output_file(Channel& channel, std::string_view output_file_name,
 void format_triple(LineBlock& lines, const RecordStore& store, int i, ModeLetter mode_letter,
                    const CorrectedValues& corrected);
 
+// The highest position of the corrected arrays that format_triple reads: the larger
+// sample_count of the east record and of the north record.
+int corrected_positions_read(const RecordStore& store, int i, ModeLetter mode_letter);
+
+// The most bytes that the lines of a triple can take: three records of the most samples.
+size_t most_triple_bytes();
+
 // The lines of record r: header line 1 by its role, header line 2, and its own sample_count
 // sample lines, whose first value the role chooses.
 void format_output_record(LineBlock& lines, const RecordStore& store, int r, RecordRole role,

@@ -85,7 +85,7 @@ std::string report_lines(ReportForm form, const std::string& directory, const Ru
   for (int32_t k = 0; k < r.dropped_listed; ++k) {
     const DroppedTriple& triple = r.dropped[k];
     lines += join({shown_directory, raw_file, "", "", "", "", "", "", "", "", "",
-                   std::to_string(triple.first_record), triple.mode == ModeLetter::l ? "l" : "h",
+                   std::to_string(triple.first_record), std::string(1, letter_of(triple.mode)),
                    missing_values_text(triple)});
     lines += '\n';
   }

@@ -19,24 +19,15 @@ inline constexpr int HEADER_TEXT_LENGTH = 55;
 struct RecordStore {
   // One sample line: smp1 to smp5, as sample[0] to sample[4].
   using Sample = std::array<double, 5>;
-  // The same line in thousandths: nearly every value read is a whole number of thousandths,
-  // and then the value is exactly the double of that number divided by 1000. Any other value
-  // is marked: a negative zero by its own mark, the others by their place in other_values, so
-  // the store takes half the memory (and the page clearing) that doubles would.
+  // The same line in thousandths, where each value is exactly its number of thousandths
+  // divided by 1000 and none is a negative zero.
   using SampleThousandths = std::array<int32_t, 5>;
-  static constexpr int32_t OTHER_VALUE = INT32_MIN;  // the first of a mark for each other value
-  static constexpr int32_t MOST_OTHER_VALUES = MAX_RECORDS * MAX_SAMPLES * 5;
-  static constexpr int32_t NEGATIVE_ZERO = OTHER_VALUE + MOST_OTHER_VALUES;
-  // The largest magnitude kept in thousandths; all of them lie above the marks.
+  // The largest magnitude kept in thousandths.
   static constexpr double THOUSANDTHS_RANGE = 2e6;
-  static_assert(-THOUSANDTHS_RANGE * 1e3 > NEGATIVE_ZERO);
 
   std::array<int32_t, MAX_RECORDS + 1> rec_kind;
   std::array<std::array<int32_t, 7>, MAX_RECORDS + 1> rec_line1;  // values 2 to 8 of line 1
   std::array<std::array<int32_t, 8>, MAX_RECORDS + 1> rec_line2;  // value 5 is sample_count
-  std::array<std::array<SampleThousandths, MAX_SAMPLES + 1>, MAX_RECORDS + 1> sample_thousandths;
-  // Set only by the loading thread, which converts every line that has such a value itself.
-  std::vector<double> other_values;
   std::array<double, MAX_RECORDS + 1> ship_speed;
   std::array<double, MAX_RECORDS + 1> ship_heading;
   std::array<double, MAX_RECORDS + 1> ship_course;
@@ -51,10 +42,16 @@ struct RecordStore {
   int32_t sample_count(int r) const { return rec_line2[r][4]; }
   // Value k (0 to 4) of sample j of record r.
   double sample(int r, int j, int k) const {
-    const int32_t t = sample_thousandths[r][j][k];
+    const int32_t t = sample_thousandths_[r][j][k];
     if (t > NEGATIVE_ZERO) [[likely]]
       return t / 1e3;
-    return t == NEGATIVE_ZERO ? -0.0 : other_values[static_cast<size_t>(t - OTHER_VALUE)];
+    return t == NEGATIVE_ZERO ? -0.0 : other_values_[static_cast<size_t>(t - OTHER_VALUE)];
+  }
+  // The same value as its number of thousandths, when it is kept as one: false for a value
+  // that is not a whole number of thousandths, and for a negative zero.
+  bool exact_thousandths(int r, int j, int k, int32_t& thousandths) const {
+    thousandths = sample_thousandths_[r][j][k];
+    return thousandths > NEGATIVE_ZERO;
   }
   Sample sample_values(int r, int j) const {
     return {sample(r, j, 0), sample(r, j, 1), sample(r, j, 2), sample(r, j, 3), sample(r, j, 4)};
@@ -64,17 +61,37 @@ struct RecordStore {
       const auto t = static_cast<int32_t>(std::nearbyint(value * 1e3));
       if (t / 1e3 == value) {
         // Equal doubles are the same double, except for the sign of zero.
-        sample_thousandths[r][j][k] = t == 0 && std::signbit(value) ? NEGATIVE_ZERO : t;
+        sample_thousandths_[r][j][k] = t == 0 && std::signbit(value) ? NEGATIVE_ZERO : t;
         return;
       }
     }
     // Each value of a run is set once, so the marks never run out.
-    if (other_values.size() == MOST_OTHER_VALUES) std::abort();
-    sample_thousandths[r][j][k] = OTHER_VALUE + static_cast<int32_t>(other_values.size());
-    other_values.push_back(value);
+    if (other_values_.size() == MOST_OTHER_VALUES) std::abort();
+    sample_thousandths_[r][j][k] = OTHER_VALUE + static_cast<int32_t>(other_values_.size());
+    other_values_.push_back(value);
   }
   void set_sample_values(int r, int j, const Sample& values) {
     for (int k = 0; k < 5; ++k) set_sample(r, j, k, values[k]);
+  }
+  // A whole sample line of values each exactly its number of thousandths divided by 1000,
+  // within THOUSANDTHS_RANGE, none a negative zero.
+  void set_sample_thousandths(int r, int j, const SampleThousandths& thousandths) {
+    sample_thousandths_[r][j] = thousandths;
+  }
+
+  // The memory of the samples, from the first of record 1 to the end, and the end of sample
+  // j of record r in it: for faulting its pages in ahead of the loading.
+  const void* samples_begin() const { return &sample_thousandths_[1][1]; }
+  const void* samples_end() const { return &sample_thousandths_.back().back() + 1; }
+  const void* sample_end(int r, int j) const { return &sample_thousandths_[r][j] + 1; }
+
+  // Zero again, the samples of the records before `records` and every other value, for a
+  // store used by more than one run.
+  void clear_samples(size_t records) {
+    for (size_t r = 0; r < records && r < sample_thousandths_.size(); ++r) {
+      sample_thousandths_[r] = {};
+    }
+    other_values_.clear();
   }
 
   // smp1 to smp5 of record r, sample j.
@@ -83,6 +100,21 @@ struct RecordStore {
   double smp3(int r, int j) const { return sample(r, j, 2); }
   double smp4(int r, int j) const { return sample(r, j, 3); }
   double smp5(int r, int j) const { return sample(r, j, 4); }
+
+ private:
+  // Nearly every value read is a whole number of thousandths, kept as that number. Any other
+  // value is marked: a negative zero by its own mark, the others by their place in
+  // other_values_, so the store takes half the memory (and the page clearing) that doubles
+  // would.
+  static constexpr int32_t OTHER_VALUE = INT32_MIN;  // the first of a mark for each other value
+  static constexpr int32_t MOST_OTHER_VALUES = MAX_RECORDS * MAX_SAMPLES * 5;
+  static constexpr int32_t NEGATIVE_ZERO = OTHER_VALUE + MOST_OTHER_VALUES;
+  // All the numbers of thousandths kept lie above the marks.
+  static_assert(-THOUSANDTHS_RANGE * 1e3 > NEGATIVE_ZERO);
+
+  std::array<std::array<SampleThousandths, MAX_SAMPLES + 1>, MAX_RECORDS + 1> sample_thousandths_;
+  // Set only by the loading thread, which converts every line that has such a value itself.
+  std::vector<double> other_values_;
 };
 
 }  // namespace obr

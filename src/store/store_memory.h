@@ -1,4 +1,4 @@
-// Memory for the record store: it is large (about 23 MB) and filled once from start to end, so
+// Memory for the record store: it is large (about 11 MB) and filled once from start to end, so
 // large pages spare the run thousands of page faults. Only a hint: without them nothing changes
 // but the speed.
 #pragma once

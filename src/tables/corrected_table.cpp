@@ -9,12 +9,12 @@
 #include <string_view>
 
 #include "formats/file_layouts.h"
+#include "run_end/diagnostics.h"
 #include "tables/fixed_field_reader.h"
 #include "tables/table_columns.h"
 #include "tables/tsv_output.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
 
 namespace obr {
 

@@ -6,15 +6,13 @@
 #include "driver/file_names.h"
 #include "input/raw_record_file.h"
 #include "input/ship_track_file.h"
+#include "run_end/memory_refusal.h"
+#include "run_end/process_exit.h"
 #include "store/record_store.h"
-#include "store/sample_prefault.h"
 #include "tables/corrected_table.h"
 #include "tables/data_set_tables.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/memory_refusal.h"
 #include "textio/channels/open_file.h"
-#include "textio/channels/process_exit.h"
-#include "workers/worker_pool.h"
 
 namespace obr {
 
@@ -29,11 +27,7 @@ ControlData load_control(Channel& input) {
 
 void load_records(Channel& input, const FileNames& names, RecordStore& store) {
   open_channel_for_reading(input, names.raw_file_name);
-  WorkerPool no_helpers(0);
-  {
-    const SamplePrefault prefault(store, no_helpers);
-    load_raw_record_file(input, store, prefault);
-  }
+  load_raw_record_file(input, store, nullptr);
   input.close();
 }
 

@@ -6,16 +6,16 @@
 #include <charconv>
 #include <cmath>
 
+#include "plain_io/write_all.h"
 #include "report/report_table.h"
-#include "textio/channels/process_exit.h"
-#include "textio/channels/write_all.h"
+#include "run_end/exit_status.h"
+#include "run_end/process_exit.h"
 
 namespace obr {
 
 namespace {
 
 constexpr size_t FLUSH_BYTES = size_t{1} << 20;
-constexpr int WRITE_FAILURE_STATUS = 38;  // as the run's error during write
 constexpr double THOUSANDTHS_LIMIT = 2e9;
 
 void append_integer(std::string& out, int64_t value) {
@@ -102,7 +102,7 @@ void TsvOutput::flush_if_full() {
 void TsvOutput::finish() {
   if (!write_all(STDOUT_FILENO, buffer_)) {
     (void)write_all(STDERR_FILENO, "obr: error during write on standard output\n");
-    end_process(WRITE_FAILURE_STATUS);
+    end_process(UNWRITTEN_OUTPUT_STATUS);
   }
   buffer_.clear();
 }

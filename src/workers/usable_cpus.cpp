@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+
+#include "plain_io/read_all.h"
+#include "plain_io/whole_number.h"
 
 namespace obr {
 
@@ -22,31 +26,18 @@ std::optional<std::string> read_small_file(const std::string& path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::nullopt;
   std::string text;
-  char buffer[512];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      text.append(buffer, static_cast<size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
+  const bool read = read_all(fd, text);
   ::close(fd);
+  if (!read) return std::nullopt;
   return text;
 }
 
-// A whole number of plain digits, as the kernel writes them.
+// A whole number of plain digits, as the kernel writes them, of at most 18 digits.
 std::optional<double> plain_number(std::string_view text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  double value = 0.0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10.0 + (c - '0');
-  }
-  return value;
+  if (text.size() > 18) return std::nullopt;
+  const std::optional<uint64_t> value = whole_number(text, UINT64_MAX);
+  if (!value) return std::nullopt;
+  return static_cast<double>(*value);
 }
 
 unsigned affinity_cpus() {

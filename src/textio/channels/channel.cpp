@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "run_end/diagnostics.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
 
 namespace obr {
+
+Channel::Channel(ChannelTable& table, int number) : Unit(table, number), table_(table) {}
 
 void Channel::attach(int fd, Access access, std::string path) {
   fd_ = fd;
@@ -84,10 +86,10 @@ void Channel::close() {
   }
 }
 
-void Channel::close_quietly(bool keep_pending) {
+void Channel::close_quietly(PendingOutput pending) {
   if (access_ == Access::closed) return;
   int error = 0;
-  if (keep_pending) write_buffered(error);
+  if (pending == PendingOutput::write) write_buffered(error);
   output_.discard();
   ::close(fd_);
   fd_ = -1;

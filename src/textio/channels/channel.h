@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "run_end/run_files.h"
 #include "textio/channels/line_input.h"
 #include "textio/channels/line_output.h"
 
@@ -18,16 +19,12 @@ class ChannelTable;
 
 enum class Access : uint8_t { closed, read_write, read_only };
 
-class Channel {
+// A unit, with its number, path and line count, as the diagnostics name it.
+class Channel final : public Unit {
  public:
-  Channel(ChannelTable& table, int number) : table_(table), number_(number) {}
-  Channel(const Channel&) = delete;
-  Channel& operator=(const Channel&) = delete;
+  Channel(ChannelTable& table, int number);
 
-  int number() const { return number_; }
-  const std::string& path() const { return path_; }
   bool is_open() const { return access_ != Access::closed; }
-  int64_t line_number() const { return line_number_; }
   ChannelTable& table() const { return table_; }
 
   // Attaches an opened descriptor; the open itself is open_channel's (open_file.h).
@@ -47,15 +44,21 @@ class Channel {
     return false;
   }
 
+  // Input: told whenever the reading moves on to its other buffer (line_input.h).
+  void set_buffer_switch(LineInput::BufferSwitch* buffer_switch) {
+    input_.set_buffer_switch(buffer_switch);
+  }
+
   // Input: the descriptor, for asking the system about the file.
   int descriptor() const { return fd_; }
   // Input: the bytes after the last line taken, so that a reader may recognise a line of a
   // form it knows there and take it with take_line without splitting it off first. The
   // `length` bytes taken must be one whole line with its line feed.
   std::string_view unread_input() const { return input_.unread(); }
-  void take_line(size_t length) {
+  void take_line(size_t length) { take_lines(length, 1); }
+  void take_lines(size_t length, int64_t lines) {
     input_.skip(length);
-    ++line_number_;
+    line_number_ += lines;
   }
 
   // Output: room for a line of `length` characters and its terminator; end_line adds the
@@ -84,9 +87,9 @@ class Channel {
   void flush();
   // Closes the file, keeping it; buffered lines are written first.
   void close();
-  // Closes after a failure: buffered lines are written when `keep_pending` is set, and no
-  // further failure is reported.
-  void close_quietly(bool keep_pending);
+  // Closes after a failure, with the buffered lines written or not; no further failure is
+  // reported.
+  void close_quietly(PendingOutput pending);
 
  private:
   [[noreturn]] void fail_read(int error);
@@ -96,12 +99,9 @@ class Channel {
   void start_output();
 
   ChannelTable& table_;
-  const int number_;
   int fd_ = -1;
   Access access_ = Access::closed;
   bool started_output_ = false;  // the first line has been asked for: the file was cut
-  int64_t line_number_ = 0;
-  std::string path_;
   LineInput input_;
   LineOutput output_;
 };

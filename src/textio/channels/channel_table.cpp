@@ -5,9 +5,9 @@ namespace obr {
 
 ChannelTable::ChannelTable() : channels_{{{*this, 1}, {*this, 2}, {*this, 3}}} {}
 
-void ChannelTable::close_all_quietly(bool keep_pending_output) {
+void ChannelTable::close_all_quietly(PendingOutput pending) {
   for (Channel& channel : channels_) {
-    if (channel.is_open()) channel.close_quietly(keep_pending_output);
+    if (channel.is_open()) channel.close_quietly(pending);
   }
 }
 

@@ -5,12 +5,12 @@
 #include <array>
 #include <functional>
 
+#include "run_end/operation_trace.h"
 #include "textio/channels/channel.h"
-#include "textio/channels/operation_trace.h"
 
 namespace obr {
 
-class ChannelTable {
+class ChannelTable final : public RunFiles {
  public:
   static constexpr int INPUT_CHANNEL = 1;
   static constexpr int OUTPUT_CHANNEL = 3;
@@ -21,16 +21,16 @@ class ChannelTable {
 
   // Channel numbers run from 1 to 3; the run uses 1 and 3.
   Channel& channel(int number) { return channels_[number - 1]; }
-  OperationTrace& trace() { return trace_; }
+  OperationTrace& trace() override { return trace_; }
 
-  // Closes every open channel, keeping its file; buffered output is written when
-  // `keep_pending_output` is set.
-  void close_all_quietly(bool keep_pending_output);
+  // Closes every open channel, keeping its file, with its buffered output written or not.
+  void close_all_quietly(PendingOutput pending) override;
 
   // The channel that the run works on now, for a failure that no channel operation reports
   // (memory refused): the input channel while it is open, else the output channel while it
   // is, else the channel last being opened.
   Channel& channel_in_use();
+  Unit& unit_in_use() override { return channel_in_use(); }
   void note_opening(Channel& channel) { opening_ = &channel; }
 
   // Threads besides the run's own that may use the channels' descriptors: a failure calls
@@ -48,7 +48,7 @@ class ChannelTable {
    private:
     ChannelTable& table_;
   };
-  void stop_helpers() {
+  void stop_helpers() override {
     if (stop_helpers_) stop_helpers_();
   }
 

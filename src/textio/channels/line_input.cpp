@@ -1,5 +1,5 @@
-// Line splitting over a large read buffer: memchr finds each line feed, and bytes are moved
-// only when a line crosses the end of the buffer.
+// Line splitting over two large read buffers: memchr finds each line feed, and only the
+// bytes of a line that crosses the end of one buffer are copied to the other.
 #include "textio/channels/line_input.h"
 
 #include <unistd.h>
@@ -10,18 +10,20 @@
 namespace obr {
 
 void LineInput::reset() {
-  buffer_.reserve(INITIAL_CAPACITY + LINE_SLACK);
+  buffers_[0].reserve(INITIAL_CAPACITY + LINE_SLACK);
+  current_ = 0;
+  switch_ = nullptr;
   begin_ = 0;
   end_ = 0;
   at_end_ = false;
   stopped_ = false;
 }
 
-LineInput::Status LineInput::take_line(const char* start, size_t length, bool fed,
+LineInput::Status LineInput::take_line(const char* start, size_t length, LineEnd end,
                                        std::string_view& line) {
   // A carriage return belongs to the line end only directly before a line feed: at the end of
   // a last line without one it is an ordinary character.
-  if (fed && length > 0 && start[length - 1] == '\r') --length;
+  if (end == LineEnd::feed && length > 0 && start[length - 1] == '\r') --length;
   if (length == 1 && start[0] == '\x1a') {
     stopped_ = true;
     return Status::end_of_file;
@@ -31,19 +33,24 @@ LineInput::Status LineInput::take_line(const char* start, size_t length, bool fe
 }
 
 bool LineInput::fill(int fd, int& errno_out) {
-  size_t unread = end_ - begin_;
-  if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, unread);
-    begin_ = 0;
-    end_ = unread;
-  }
-  if (end_ == capacity()) buffer_.reserve(capacity() * 2 + LINE_SLACK);
+  const size_t unread = end_ - begin_;
+  ByteBuffer& from = buffers_[current_];
+  ByteBuffer& to = buffers_[current_ ^ 1];
+  if (switch_ != nullptr) switch_->switching();
+  // A line that fills a whole buffer gets one twice as large.
+  const size_t from_capacity = from.size() - LINE_SLACK;
+  const size_t capacity = unread == from_capacity ? 2 * from_capacity : from_capacity;
+  to.reserve(capacity + LINE_SLACK);
+  if (unread > 0) std::memcpy(to.data(), from.data() + begin_, unread);
+  current_ ^= 1;
+  begin_ = 0;
+  end_ = unread;
   for (;;) {
-    ssize_t got = ::read(fd, buffer_.data() + end_, capacity() - end_);
+    ssize_t got = ::read(fd, to.data() + end_, capacity - end_);
     if (got > 0) {
       end_ += static_cast<size_t>(got);
       // What scanners load past the last line is then defined, if meaningless.
-      std::memset(buffer_.data() + end_, 0, LINE_SLACK);
+      std::memset(to.data() + end_, 0, LINE_SLACK);
       return true;
     }
     if (got == 0) {
@@ -61,18 +68,18 @@ LineInput::Status LineInput::next_line(int fd, std::string_view& line, int& errn
   size_t searched = 0;  // bytes of the unread part already known to hold no line feed
   for (;;) {
     if (stopped_) return Status::end_of_file;
-    const char* start = buffer_.data() + begin_;
+    const char* start = buffers_[current_].data() + begin_;
     size_t unread = end_ - begin_;
     const void* feed = std::memchr(start + searched, '\n', unread - searched);
     if (feed != nullptr) {
       size_t length = static_cast<size_t>(static_cast<const char*>(feed) - start);
       begin_ += length + 1;
-      return take_line(start, length, true, line);
+      return take_line(start, length, LineEnd::feed, line);
     }
     if (at_end_) {
       if (unread == 0) return Status::end_of_file;
       begin_ = end_;
-      return take_line(start, unread, false, line);
+      return take_line(start, unread, LineEnd::end_of_file, line);
     }
     searched = unread;
     if (!fill(fd, errno_out)) return Status::error;

@@ -3,7 +3,10 @@
 // lacks its final line feed), a last line without a line feed is a line, and a line that is
 // the single byte 0x1A ends the file. Lines may be of any length; the buffer grows to hold one.
 // At least LINE_SLACK readable bytes follow the end of every line returned, so that scanners
-// may load whole words past it (and ignore what they find there).
+// may load whole words past it (and ignore what they find there). The file is read into two
+// buffers in turn, so the bytes of lines taken from one stay where they are until the reading
+// has moved on to the other and comes back: a reader may leave them to be used later, and is
+// told each time the reading moves on.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +23,18 @@ class LineInput {
  public:
   enum class Status { line, end_of_file, error };
 
+  // Told when the reading moves on to its other buffer, before anything is read into it: the
+  // lines taken from the buffer being left stay as they are until the next move, and the bytes
+  // of the buffer moved to are read over.
+  class BufferSwitch {
+   public:
+    virtual void switching() = 0;
+
+   protected:
+    ~BufferSwitch() = default;
+  };
+  void set_buffer_switch(BufferSwitch* buffer_switch) { switch_ = buffer_switch; }
+
   // Forgets what was read from the previous file.
   void reset();
   // Takes the next line from the file open on fd. The view stays valid until the next call.
@@ -30,21 +45,24 @@ class LineInput {
   // least LINE_SLACK readable bytes; skip(n) takes the first n of them, which must be whole
   // lines with their line feeds.
   std::string_view unread() const {
-    return stopped_ ? std::string_view() : std::string_view(buffer_.data() + begin_, end_ - begin_);
+    return stopped_ ? std::string_view()
+                    : std::string_view(buffers_[current_].data() + begin_, end_ - begin_);
   }
   void skip(size_t bytes) { begin_ += bytes; }
 
  private:
-  static constexpr size_t INITIAL_CAPACITY = size_t{1} << 18;
+  static constexpr size_t INITIAL_CAPACITY = size_t{1} << 20;
 
-  Status take_line(const char* start, size_t length, bool fed, std::string_view& line);
+  // How the line in hand ends: with a line feed, or with the end of the file.
+  enum class LineEnd { feed, end_of_file };
+  Status take_line(const char* start, size_t length, LineEnd end, std::string_view& line);
   bool fill(int fd, int& errno_out);
 
-  size_t capacity() const { return buffer_.size() - LINE_SLACK; }
-
-  ByteBuffer buffer_;  // capacity() bytes for the file, then the slack
-  size_t begin_ = 0;   // first unread byte
-  size_t end_ = 0;     // end of the bytes read so far
+  ByteBuffer buffers_[2];  // each: room for the file's bytes, then the slack
+  unsigned current_ = 0;   // the buffer read from
+  BufferSwitch* switch_ = nullptr;
+  size_t begin_ = 0;  // first unread byte
+  size_t end_ = 0;    // end of the bytes read so far
   bool at_end_ = false;
   bool stopped_ = false;  // the 0x1A line was met
 };

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "textio/channels/diagnostics.h"
+#include "run_end/diagnostics.h"
 
 namespace obr {
 

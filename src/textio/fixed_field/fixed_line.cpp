@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "run_end/diagnostics.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
 #include "textio/fixed_field/field_format.h"
 
 namespace obr {

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
+#include "run_end/diagnostics.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
 #include "textio/free_form/decimal_digits.h"
 #include "textio/free_form/number_conversion.h"
 #include "textio/free_form/plain_line.h"

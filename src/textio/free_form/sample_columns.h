@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "textio/free_form/byte_classes.h"
 #include "textio/free_form/word_scan.h"
 
 namespace obr {
@@ -37,52 +38,19 @@ inline constexpr uint64_t DIGIT =
     in_every_field(3) | in_every_field(5) | in_every_field(6) | in_every_field(7);
 
 // The byte classes of the first 48 bytes, bit k for byte k.
-struct ColumnClasses {
-  uint64_t blank = 0;
-  uint64_t minus = 0;
-  uint64_t point = 0;
-  uint64_t digit = 0;
-};
-
-inline ColumnClasses classify_columns(const char* p) {
-  ColumnClasses c;
-#if defined(__SSE2__)
-  // Part of the x86-64 baseline: three 16-byte loads, four compares each.
-  for (unsigned part = 0; part < 3; ++part) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-    const unsigned shift = 16 * part;
-    auto bits = [shift](__m128i m) {
-      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << shift;
-    };
-    c.blank |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-    c.minus |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-    c.point |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
-    c.digit |= bits(digit);
-  }
-#else
-  for (unsigned k = 0; k < 48; ++k) {
-    const uint64_t bit = uint64_t{1} << k;
-    const char b = p[k];
-    if (b == ' ') c.blank |= bit;
-    if (b == '-') c.minus |= bit;
-    if (b == '.') c.point |= bit;
-    if (b >= '0' && b <= '9') c.digit |= bit;
-  }
-#endif
-  return c;
+inline ByteClasses classify_columns(const char* p) {
+  return classify_blocks<3>(p);
 }
 
 // Each field holds a blank, a right-justified integer part of one to three characters with
 // perhaps a minus first, a period and three decimals.
-inline bool fields_in_columns(const ColumnClasses& c) {
+inline bool fields_in_columns(const ByteClasses& c) {
   const uint64_t sign_or_digit = c.minus | c.digit;
-  return (c.blank & LEAD) == LEAD && (c.point & POINT) == POINT && (c.digit & DIGIT) == DIGIT &&
-         ((c.blank | sign_or_digit) & INTEGER) == INTEGER &&
+  return (c.space & LEAD) == LEAD && (c.point & POINT) == POINT && (c.digit & DIGIT) == DIGIT &&
+         ((c.space | sign_or_digit) & INTEGER) == INTEGER &&
          // a minus only after a blank and before a digit; a blank only after a blank
-         (c.minus & INTEGER & ~(c.blank << 1)) == 0 && (c.minus & INTEGER & ~(c.digit >> 1)) == 0 &&
-         (c.blank & INTEGER & ~(c.blank << 1)) == 0;
+         (c.minus & INTEGER & ~(c.space << 1)) == 0 && (c.minus & INTEGER & ~(c.digit >> 1)) == 0 &&
+         (c.space & INTEGER & ~(c.space << 1)) == 0;
 }
 
 // The bytes that the line takes with its line end: LF or CR LF after the values, or after

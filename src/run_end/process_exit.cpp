@@ -1,5 +1,5 @@
 // The product's end of a run: the process exits with the status.
-#include "textio/channels/process_exit.h"
+#include "run_end/process_exit.h"
 
 #include <cstdlib>
 

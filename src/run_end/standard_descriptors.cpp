@@ -1,6 +1,6 @@
 // Filling the gaps among the standard descriptors. The lowest free number is the one the
 // system gives, so the gaps are filled in order from 0.
-#include "textio/channels/standard_descriptors.h"
+#include "run_end/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Keeping and listing the operations under way.
-#include "textio/channels/operation_trace.h"
+#include "run_end/operation_trace.h"
 
-#include "textio/channels/channel.h"
+#include "run_end/run_files.h"
 
 namespace obr {
 
@@ -11,9 +11,9 @@ std::string OperationTrace::listing() const {
     const Frame& frame = frames_[k];
     text += "    ";
     text += frame.name;
-    if (frame.channel != nullptr) {
-      text += " (unit " + std::to_string(frame.channel->number());
-      const int64_t lines = frame.channel->line_number();
+    if (frame.unit != nullptr) {
+      text += " (unit " + std::to_string(frame.unit->number());
+      const int64_t lines = frame.unit->line_number();
       text += lines == 0 ? std::string(", before its first line)")
                          : ", line " + std::to_string(lines) + ")";
     }

@@ -2,15 +2,14 @@
 // before it becomes an exception, so it can end the run where the allocation was made, with
 // the operations under way still known. Being process-wide, it keeps what it needs in one
 // record of its own, set and cleared by the MemoryRefusal that installs it.
-#include "textio/channels/memory_refusal.h"
+#include "run_end/memory_refusal.h"
 
 #include <memory>
 #include <new>
 #include <thread>
 
-#include "textio/channels/channel.h"
-#include "textio/channels/channel_table.h"
-#include "textio/channels/diagnostics.h"
+#include "run_end/diagnostics.h"
+#include "run_end/run_files.h"
 
 namespace obr {
 
@@ -21,7 +20,7 @@ namespace {
 constexpr size_t RESERVE_BYTES = size_t{64} << 10;
 
 struct Installed {
-  ChannelTable* table = nullptr;
+  RunFiles* files = nullptr;
   std::thread::id owner;
   std::unique_ptr<char[]> reserve;
   bool reporting = false;  // a refusal is being reported
@@ -31,22 +30,22 @@ struct Installed {
 Installed installed;
 
 void on_refusal() {
-  if (installed.table == nullptr || std::this_thread::get_id() != installed.owner) {
+  if (installed.files == nullptr || std::this_thread::get_id() != installed.owner) {
     throw std::bad_alloc();
   }
-  Channel& channel = installed.table->channel_in_use();
+  Unit& unit = installed.files->unit_in_use();
   // Memory refused even for the report (the reserve too small, or never had): the report
   // makes do without.
-  if (installed.reporting) fail_run_without_memory(channel, Diagnostic::insufficient_memory);
+  if (installed.reporting) fail_run_without_memory(unit, Diagnostic::insufficient_memory);
   installed.reporting = true;
   installed.reserve.reset();
-  fail_run(channel, Diagnostic::insufficient_memory);
+  fail_run(unit, Diagnostic::insufficient_memory);
 }
 
 }  // namespace
 
-MemoryRefusal::MemoryRefusal(ChannelTable& table) {
-  installed.table = &table;
+MemoryRefusal::MemoryRefusal(RunFiles& files) {
+  installed.files = &files;
   installed.owner = std::this_thread::get_id();
   installed.reporting = false;
   installed.previous = std::set_new_handler(on_refusal);
@@ -56,7 +55,7 @@ MemoryRefusal::MemoryRefusal(ChannelTable& table) {
 
 MemoryRefusal::~MemoryRefusal() {
   std::set_new_handler(installed.previous);
-  installed.table = nullptr;
+  installed.files = nullptr;
   installed.reserve.reset();
 }
 

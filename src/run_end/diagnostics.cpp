@@ -1,6 +1,6 @@
 // Printing a diagnostic and ending the run. Everything goes to standard error in one write per
 // line group; standard output is never written.
-#include "textio/channels/diagnostics.h"
+#include "run_end/diagnostics.h"
 
 #include <unistd.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "textio/channels/channel.h"
-#include "textio/channels/channel_table.h"
-#include "textio/channels/process_exit.h"
-#include "textio/channels/write_all.h"
+#include "plain_io/write_all.h"
+#include "run_end/operation_trace.h"
+#include "run_end/process_exit.h"
+#include "run_end/run_files.h"
 
 namespace obr {
 
@@ -24,20 +24,23 @@ void write_to_standard_error(std::string_view text) {
   (void)write_all(STDERR_FILENO, text);
 }
 
-std::string fill_placeholders(std::string_view message, int unit, std::string_view path) {
-  std::string text;
-  for (size_t k = 0; k < message.size(); ++k) {
-    if (message[k] == '%' && k + 1 < message.size() && message[k + 1] == 'd') {
-      text += std::to_string(unit);
-      ++k;
-    } else if (message[k] == '%' && k + 1 < message.size() && message[k + 1] == 's') {
-      text += path;
-      ++k;
+// Walks the message, handing its text to `text` piece by piece and, in place of "%d" and "%s",
+// the unit's number to `number` and the file's path to `text`.
+template <typename Text, typename Number>
+void expand_placeholders(std::string_view message, const Unit& unit, Text&& text, Number&& number) {
+  size_t from = 0;
+  for (size_t k = 0; k + 1 < message.size(); ++k) {
+    if (message[k] != '%' || (message[k + 1] != 'd' && message[k + 1] != 's')) continue;
+    text(message.substr(from, k - from));
+    if (message[k + 1] == 'd') {
+      number(unit.number());
     } else {
-      text += message[k];
+      text(std::string_view(unit.path()));
     }
+    from = k + 2;
+    ++k;
   }
-  return text;
+  text(message.substr(from));
 }
 
 // The message text of a diagnostic, with "%d" for the unit and "%s" for the file.
@@ -75,26 +78,28 @@ std::string_view message_text(Diagnostic number) {
 
 // The diagnostic line without its line end, for instance
 // "kestro: severe (24): end-of-file during read, unit 1, file /data/obr.inp".
-std::string diagnostic_line(Diagnostic number, std::string_view message, int unit,
-                            std::string_view path) {
-  return "kestro: severe (" + std::to_string(static_cast<int>(number)) +
-         "): " + fill_placeholders(message, unit, path);
+std::string diagnostic_line(Diagnostic number, std::string_view message, const Unit& unit) {
+  std::string line = "kestro: severe (" + std::to_string(static_cast<int>(number)) + "): ";
+  expand_placeholders(
+      message, unit, [&line](std::string_view piece) { line += piece; },
+      [&line](int value) { line += std::to_string(value); });
+  return line;
 }
 
-[[noreturn]] void close_and_end(ChannelTable& table, Diagnostic number) {
+[[noreturn]] void close_and_end(RunFiles& files, Diagnostic number) {
   // After a failed write the pending lines cannot be written either; after any other failure
   // they are written, so the output file keeps every line produced before it.
-  bool keep_pending = number != Diagnostic::write_error && number != Diagnostic::read_only;
-  table.close_all_quietly(keep_pending);
+  const bool write_failed = number == Diagnostic::write_error || number == Diagnostic::read_only;
+  files.close_all_quietly(write_failed ? PendingOutput::discard : PendingOutput::write);
   end_process(static_cast<int>(number) & 0xff);
 }
 
-[[noreturn]] void end_with(Channel& channel, Diagnostic number, const std::string& lines) {
-  ChannelTable& table = channel.table();
+[[noreturn]] void end_with(Unit& unit, Diagnostic number, const std::string& lines) {
+  RunFiles& files = unit.run_files();
   // No descriptor is closed, and the process does not end, while a helper may still use it.
-  table.stop_helpers();
-  write_to_standard_error(lines + table.trace().listing());
-  close_and_end(table, number);
+  files.stop_helpers();
+  write_to_standard_error(lines + files.trace().listing());
+  close_and_end(files, number);
 }
 
 void write_number(int value) {
@@ -105,39 +110,26 @@ void write_number(int value) {
 
 }  // namespace
 
-void fail_run(Channel& channel, Diagnostic number, int os_error) {
+void fail_run(Unit& unit, Diagnostic number, int os_error) {
   std::string lines;
   if (os_error != 0) lines = std::string("kestro: ") + std::strerror(os_error) + "\n";
-  lines += diagnostic_line(number, message_text(number), channel.number(), channel.path());
-  end_with(channel, number, lines + "\n");
+  lines += diagnostic_line(number, message_text(number), unit);
+  end_with(unit, number, lines + "\n");
 }
 
-void fail_run_without_memory(Channel& channel, Diagnostic number) {
-  ChannelTable& table = channel.table();
-  table.stop_helpers();
+void fail_run_without_memory(Unit& unit, Diagnostic number) {
+  RunFiles& files = unit.run_files();
+  files.stop_helpers();
   write_to_standard_error("kestro: severe (");
   write_number(static_cast<int>(number));
   write_to_standard_error("): ");
-  const std::string_view message = message_text(number);
-  size_t from = 0;
-  for (size_t k = 0; k + 1 < message.size(); ++k) {
-    if (message[k] != '%' || (message[k + 1] != 'd' && message[k + 1] != 's')) continue;
-    write_to_standard_error(message.substr(from, k - from));
-    if (message[k + 1] == 'd') {
-      write_number(channel.number());
-    } else {
-      write_to_standard_error(channel.path());
-    }
-    from = k + 2;
-  }
-  write_to_standard_error(message.substr(from));
+  expand_placeholders(message_text(number), unit, write_to_standard_error, write_number);
   write_to_standard_error("\n");
-  close_and_end(table, number);
+  close_and_end(files, number);
 }
 
-void fail_run_with_message(Channel& channel, Diagnostic number, std::string_view message) {
-  end_with(channel, number,
-           diagnostic_line(number, message, channel.number(), channel.path()) + "\n");
+void fail_run_with_message(Unit& unit, Diagnostic number, std::string_view message) {
+  end_with(unit, number, diagnostic_line(number, message, unit) + "\n");
 }
 
 }  // namespace obr

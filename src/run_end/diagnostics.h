@@ -6,7 +6,7 @@
 
 namespace obr {
 
-class Channel;
+class Unit;
 
 enum class Diagnostic : int {
   permission = 9,
@@ -24,16 +24,15 @@ enum class Diagnostic : int {
   insufficient_memory = 66,
 };
 
-// Ends the run with the diagnostic for the file open on the channel. When os_error is not 0,
-// the operating system's description of it is printed first.
-[[noreturn]] void fail_run(Channel& channel, Diagnostic number, int os_error = 0);
+// Ends the run with the diagnostic for the file open on the unit. When os_error is not 0, the
+// operating system's description of it is printed first.
+[[noreturn]] void fail_run(Unit& unit, Diagnostic number, int os_error = 0);
 
 // The same for a failure met where nothing can be allocated (memory refused even for the
 // report): the diagnostic line alone is written, in pieces, without the listing.
-[[noreturn]] void fail_run_without_memory(Channel& channel, Diagnostic number);
+[[noreturn]] void fail_run_without_memory(Unit& unit, Diagnostic number);
 
 // The same with a message text of the caller's own, which names its own unit and file.
-[[noreturn]] void fail_run_with_message(Channel& channel, Diagnostic number,
-                                        std::string_view message);
+[[noreturn]] void fail_run_with_message(Unit& unit, Diagnostic number, std::string_view message);
 
 }  // namespace obr

@@ -8,13 +8,13 @@
 
 namespace obr {
 
-class Channel;
+class Unit;
 
 class OperationTrace {
  public:
   struct Frame {
     const char* name = nullptr;
-    const Channel* channel = nullptr;  // the file the operation works on, when it has one
+    const Unit* unit = nullptr;  // the file the operation works on, when it has one
     const char* detail_label = nullptr;
     int64_t detail = 0;
   };
@@ -37,9 +37,8 @@ class OperationTrace {
 
 class TraceScope {
  public:
-  TraceScope(OperationTrace& trace, const char* name, const Channel* channel = nullptr)
-      : trace_(trace) {
-    trace_.enter({name, channel, nullptr, 0});
+  TraceScope(OperationTrace& trace, const char* name, const Unit* unit = nullptr) : trace_(trace) {
+    trace_.enter({name, unit, nullptr, 0});
   }
   ~TraceScope() { trace_.leave(); }
   TraceScope(const TraceScope&) = delete;

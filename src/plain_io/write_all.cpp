@@ -1,5 +1,5 @@
 // One loop of write calls until the text is out or the system refuses it.
-#include "textio/channels/write_all.h"
+#include "plain_io/write_all.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,96 @@
+// Triples found in order, corrected and formatted in batches, written in order.
+#include "driver/triple_walk.h"
+
+#include <algorithm>
+#include <array>
+
+#include "correction/corrected_carry.h"
+#include "correction/ship_motion.h"
+#include "correction/triple_selection.h"
+#include "driver/run_observer.h"
+#include "output/corrected_file.h"
+#include "run_end/operation_trace.h"
+#include "store/record_store.h"
+#include "textio/channels/channel.h"
+#include "textio/channels/channel_table.h"
+#include "textio/channels/line_block.h"
+#include "workers/pipeline.h"
+
+namespace obr {
+
+namespace {
+
+// Triples to a batch; the two batches' blocks hold up to about 2 MB at full size.
+constexpr size_t BATCH = 64;
+
+struct Pending {
+  WalkState triple;
+  int positions = 0;  // of the corrected arrays that its lines read
+  int carried = 0;    // holders of the positions above its own count
+  std::array<CorrectedCarry::Holder, MAX_SAMPLES> holders;
+  CorrectedValues corrected;
+  LineBlock lines;
+};
+
+struct CorrectAndFormat {
+  const RecordStore* store;
+  double angle_offset;
+  void operator()(Pending& p) const {
+    correct_with_carry(*store, p.triple, angle_offset,
+                       std::span<const CorrectedCarry::Holder>(p.holders.data(), p.carried),
+                       p.positions, p.corrected.north.data(), p.corrected.east.data());
+    p.lines.clear();
+    format_triple(p.lines, *store, p.triple.i, p.triple.mode_letter, p.corrected);
+  }
+};
+
+struct Write {
+  Channel* output;
+  void operator()(Pending& p) const {
+    TraceScope scope(output->table().trace(), "write_triple");
+    scope.note("record", p.triple.i);
+    output->write_lines(p.lines.bytes(), p.lines.lines());
+  }
+};
+
+}  // namespace
+
+// Every triple found is dropped or written; either way the search goes on at its second
+// record, so overlapping triples are all found.
+void walk_triples(Channel& output, const RecordStore& store, int32_t control_mode_offset,
+                  double angle_offset, WorkerPool& pool, RunObserver& observer) {
+  Pipeline<Pending, CorrectAndFormat, Write> pipeline(
+      pool, BATCH, CorrectAndFormat{&store, angle_offset}, Write{&output});
+  // Reserved here, the blocks never grow; only what is written is ever touched.
+  for (auto& batch : pipeline.slots()) {
+    for (Pending& p : batch) p.lines.reserve(most_triple_bytes());
+  }
+  CorrectedCarry carry;
+  WalkState walk;
+  WalkTally tally;
+  while (find_next_triple(store, control_mode_offset, walk)) {
+    tally.found(walk.i, walk.mode_letter);
+    if (!ship_values_missing(store, walk.i)) {
+      Pending& p = pipeline.next();
+      const int n = std::max(0, store.sample_count(walk.i));
+      p.triple = walk;
+      p.positions = corrected_positions_read(store, walk.i, walk.mode_letter);
+      p.carried = 0;
+      if (p.positions > n) {
+        const std::span<const CorrectedCarry::Holder> holders = carry.holders_above(n);
+        std::copy(holders.begin(), holders.end(), p.holders.begin());
+        p.carried = static_cast<int>(holders.size());
+      }
+      carry.corrected(walk, n);
+      pipeline.push();
+    } else {
+      tally.drop();
+      observer.note_dropped(walk.i, walk.mode_letter, missing_ship_values(store, walk.i));
+    }
+    walk.i += 1;
+  }
+  pipeline.finish();
+  observer.note_walk(tally);
+}
+
+}  // namespace obr
