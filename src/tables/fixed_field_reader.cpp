@@ -10,8 +10,9 @@ namespace obr {
 
 namespace {
 
-// A right-justified number: blanks, then a value with no blank inside it.
-bool read_number(ItemKind kind, std::string_view field, ReadField& out) {
+// A right-justified number: blanks, then a value with no blank inside it; a real with as many
+// decimals as its field has.
+bool read_number(const LayoutItem& item, std::string_view field, ReadField& out) {
   const size_t first = field.find_first_not_of(' ');
   if (first == std::string_view::npos) return false;
   const std::string_view value = field.substr(first);
@@ -21,14 +22,16 @@ bool read_number(ItemKind kind, std::string_view field, ReadField& out) {
     out = {0.0, true};
     return true;
   }
-  if (kind == ItemKind::integer) {
+  if (item.kind == ItemKind::integer) {
     if (value.find_first_of(".eEdDqQ") != std::string_view::npos) return false;
     int32_t integer = 0;
     if (convert_integer(value, integer) != Conversion::ok) return false;
     out = {static_cast<double>(integer), false};
     return true;
   }
-  if (value.find('.') == std::string_view::npos) return false;
+  const size_t period = value.find('.');
+  if (period == std::string_view::npos || value.size() - period - 1 != size_t(item.digits))
+    return false;
   double real = 0.0;
   if (convert_real(value, real) != Conversion::ok) return false;
   out = {real, false};
@@ -55,7 +58,7 @@ bool read_layout_line(const Layout& layout, std::string_view line, std::span<Rea
       case ItemKind::integer:
       case ItemKind::real:
         if (next_field == fields.size()) return false;
-        if (!read_number(item.kind, columns, fields[next_field++])) return false;
+        if (!read_number(item, columns, fields[next_field++])) return false;
         break;
       case ItemKind::text:
         return false;
