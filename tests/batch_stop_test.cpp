@@ -28,19 +28,13 @@ std::string program() {
   return std::filesystem::absolute(program_path()).string();
 }
 
-std::vector<RawRecord> one_triple() {
-  return {{2, 20, 45, 1, {{1, 2, 3, 4, 5}}},
-          {0, 20, 45, 2, {{1, 2, 3, 4, 5}}},
-          {1, 20, 45, 3, {{1, 2, 3, 4, 5}}}};
-}
-
 // Data sets whose control files are FIFOs, and the command that runs them two at a time.
 class HeldDataSets {
  public:
   explicit HeldDataSets(int count) {
     for (int k = 0; k < count; ++k) {
       dirs_.push_back(std::make_unique<WorkDir>());
-      write_data_set(*dirs_.back(), one_triple(), std::vector<ShipLine>(3));
+      write_one_triple_data_set(*dirs_.back());
       control_text_ = dirs_.back()->read("obr.inp");
       std::filesystem::remove(dirs_.back()->file("obr.inp"));
       EXPECT_EQ(::mkfifo(dirs_.back()->file("obr.inp").c_str(), 0644), 0);

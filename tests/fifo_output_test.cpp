@@ -61,10 +61,7 @@ void make_data_set(const WorkDir& dir, bool full_size) {
     write_generated_data_set(dir);
     return;
   }
-  const std::vector<RawRecord> triple = {{2, 20, 45, 1, {{1, 2, 3, 4, 5}}},
-                                         {0, 20, 45, 2, {{1, 2, 3, 4, 5}}},
-                                         {1, 20, 45, 3, {{1, 2, 3, 4, 5}}}};
-  write_data_set(dir, triple, std::vector<ShipLine>(3));
+  write_one_triple_data_set(dir);
 }
 
 const char* output_name(bool full_size) {

@@ -23,12 +23,6 @@ std::string program() {
   return fs::absolute(program_path()).string();
 }
 
-std::vector<RawRecord> one_triple() {
-  return {{2, 20, 45, 1, {{1, 2, 3, 4, 5}}},
-          {0, 20, 45, 2, {{1, 2, 3, 4, 5}}},
-          {1, 20, 45, 3, {{1, 2, 3, 4, 5}}}};
-}
-
 // Every regular file under the directory (links followed) with its content.
 std::map<std::string, std::string> contents(const WorkDir& dir) {
   std::map<std::string, std::string> files;
@@ -64,7 +58,7 @@ TEST(OutputIsInput, RefusedWithTheOpenFailureAndNothingChanged) {
     for (const bool batch : {false, true}) {
       SCOPED_TRACE(std::string(link.what) + (batch ? ", in the batch" : ""));
       WorkDir dir;
-      write_data_set(dir, one_triple(), std::vector<ShipLine>(3));
+      write_one_triple_data_set(dir);
       link.make(dir);
       const std::map<std::string, std::string> before = contents(dir);
       const RunResult result =
@@ -88,11 +82,11 @@ TEST(OutputIsInput, RefusedWithTheOpenFailureAndNothingChanged) {
 
 TEST(OutputIsInput, LinkToAFileThatIsNoInputIsWrittenThrough) {
   WorkDir reference;
-  write_data_set(reference, one_triple(), std::vector<ShipLine>(3));
+  write_one_triple_data_set(reference);
   ASSERT_EQ(run_program(reference.path()).exit_status, 0);
 
   WorkDir dir;
-  write_data_set(dir, one_triple(), std::vector<ShipLine>(3));
+  write_one_triple_data_set(dir);
   dir.write("other.raw", "an older file\r\n");
   fs::create_symlink("../other.raw", dir.file(OUTPUT_FILE));
   const RunResult result = run_program(dir.path());
