@@ -36,7 +36,7 @@ trap 'rm -rf "$work" "$work.alone"' EXIT
 sed "s|$work|$work.alone|" "$work/dirs.txt" > "$work/alone.txt"
 mapfile -t alone < "$work/alone.txt"
 alone_status=0
-"$program" --report -- "${alone[@]}" 2> /dev/null | sed "s|$work.alone|$work|" \
+"$program" --report -- "${alone[@]}" 2> /dev/null | sed "s|$work.alone|$work|g" \
   > "$work/alone.tsv" || alone_status=$?
 
 task() {  # index, last index, then more environment; runs one task of shares of two

@@ -152,7 +152,7 @@ bash "$examples/merge-reports.sh" "$work/dirs.txt" "$work/reports" > "$work/merg
 sed "s|$work/cruise|$work/alone|" "$work/dirs.txt" > "$work/alone.txt"
 alone_status=0
 mapfile -t alone_dirs < "$work/alone.txt"
-"$program" --report -- "${alone_dirs[@]}" 2> /dev/null | sed "s|$work/alone|$work/cruise|" \
+"$program" --report -- "${alone_dirs[@]}" 2> /dev/null | sed "s|$work/alone|$work/cruise|g" \
   > "$work/alone.tsv" || alone_status=$?
 check "the merged report equals one obr --report over the same directories" \
   cmp "$work/merged.tsv" "$work/alone.tsv"

@@ -51,7 +51,14 @@ int parse_and_run(int argc, char** argv, RecordStore& store) {
     if (!options.directories.empty()) enter_data_set_directory(options.directories.front());
     run_table(*options.table, store);
   }
-  const CruisePlan plan{options.directories, options.jobs, options.report, settings_of_run()};
+  CruisePlan plan{options.directories, options.jobs, options.report, settings_of_run()};
+  plan.settings.mode = options.mode;
+  // `obr --check` alone checks the working directory as `obr` runs it: in this process, with
+  // the run's very diagnostics and nothing before them.
+  if (options.mode == RunMode::check && options.directories.empty() && options.jobs == 0 &&
+      options.report == ReportForm::none) {
+    run(store, plan.settings);
+  }
   try {
     return run_cruise(plan, store);
   } catch (const std::system_error& failure) {

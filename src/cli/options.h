@@ -9,13 +9,15 @@
 
 #include "report/report_form.h"
 #include "tables/table_kind.h"
+#include "textio/channels/run_mode.h"
 
 namespace obr {
 
 struct Options {
   bool help = false;
   bool version = false;
-  unsigned jobs = 0;  // 0: as many as the CPUs the process may use
+  RunMode mode = RunMode::write;  // --check: everything up to the output, nothing written
+  unsigned jobs = 0;              // 0: as many as the CPUs the process may use
   ReportForm report = ReportForm::none;
   std::optional<TableKind> table;        // --table=KIND: the table instead of a run
   std::vector<std::string> directories;  // none: the working directory

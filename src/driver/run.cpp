@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "driver/columns_conversion.h"
 #include "driver/control_file.h"
@@ -37,16 +38,23 @@ ControlData load_control_file(Channel& input, FileIdentity& identity) {
 }
 
 // The raw record file, its sample lines in columns converted on the helpers when there are any.
-void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool) {
+void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool, ReadObserver& observer) {
   if (pool.helpers() == 0) {
-    load_raw_record_file(input, store, nullptr);
+    load_raw_record_file(input, store, nullptr, observer);
     return;
   }
   ColumnsConversion conversion(store, pool);
   input.set_buffer_switch(&conversion);
-  load_raw_record_file(input, store, conversion.left());
+  load_raw_record_file(input, store, conversion.left(), observer);
   input.set_buffer_switch(nullptr);
   conversion.finish();
+}
+
+// The output file's name as the user finds it in the working directory: "corrected/NAME".
+std::string_view shown_output_name(std::string_view output_file_name) {
+  std::string_view name = trim_blanks(output_file_name);
+  if (name.starts_with("./")) name.remove_prefix(2);
+  return name;
 }
 
 // The size of the file open on the channel; 0 when it is not a regular file.
@@ -70,18 +78,21 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   const FileNames names = compose_file_names(control);
   observer.note_control(trim_blanks(names.raw_file_name), control.angle_offset,
                         control.mode_offset());
+  observer.note_file_names(trim_blanks(names.ship_file_name),
+                           shown_output_name(names.output_file_name));
   open_channel(input, names.raw_file_name);
   inputs[1] = input.identity();
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
   const ChannelTable::HelperStop helper_stop(table, [&pool] { pool.stop(); });
-  load_raw_file(input, store, pool);
+  load_raw_file(input, store, pool, observer);
   input.close();
   observer.note_records(store.record_count);
   inputs[2] = identity_of_name(names.ship_file_name);
   open_output_file(output, names.output_file_name, store, inputs);
   open_channel(input, names.ship_file_name);
-  load_ship_track_file(input, store);
+  load_ship_track_file(input, store, observer);
   input.close();
+  observer.note_ship_loaded();
   walk_triples(output, store, control.mode_offset(), control.angle_offset, pool, observer);
   close_output_file(output);
   observer.note_output_closed();
@@ -90,13 +101,15 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
 // The normal end: every channel closed, nothing printed, exit status 0.
 [[noreturn]] void stop_run(ChannelTable& table) {
   for (int number = 1; number <= 3; ++number) table.channel(number).close();
+  table.say_last_words();
   end_process(0);
 }
 
 }  // namespace
 
 void run(RecordStore& store, const RunSettings& settings, RunObserver& observer) {
-  ChannelTable table;
+  ChannelTable table(settings.mode);
+  const ChannelTable::LastWords last_words(table, [&observer] { observer.note_run_ending(); });
   const MemoryRefusal memory_refusal(table);
   TraceScope scope(table.trace(), "run");
   run_phases(table, store, settings.threads, observer);

@@ -8,7 +8,6 @@
 #include "correction/ship_motion.h"
 #include "correction/triple_selection.h"
 #include "report/report_table.h"
-#include "report/run_report.h"
 #include "store/record_store.h"
 #include "tables/table_columns.h"
 #include "tables/tsv_output.h"
@@ -78,7 +77,7 @@ void write_triples_table(const RecordStore& store, int32_t control_mode_offset) 
     out.integer(walk.i);
     out.text(walk.mode_letter == ModeLetter::l ? "l" : "h");
     out.integer(missing == 0 ? 1 : 0);
-    out.text(missing_values_text(DroppedTriple{walk.i, walk.mode_letter, missing}));
+    out.text(missing_values_text(walk.i, missing));
     out.end_row();
     walk.i += 1;
   }

@@ -4,6 +4,7 @@
 
 #include "driver/control_file.h"
 #include "driver/file_names.h"
+#include "driver/run_observer.h"
 #include "input/raw_record_file.h"
 #include "input/ship_track_file.h"
 #include "run_end/memory_refusal.h"
@@ -25,15 +26,18 @@ ControlData load_control(Channel& input) {
   return control;
 }
 
+// The tables show the values as read; what is irregular about the lines is the report's.
 void load_records(Channel& input, const FileNames& names, RecordStore& store) {
+  RunObserver nobody;
   open_channel_for_reading(input, names.raw_file_name);
-  load_raw_record_file(input, store, nullptr);
+  load_raw_record_file(input, store, nullptr, nobody);
   input.close();
 }
 
 void load_ship_values(Channel& input, const FileNames& names, RecordStore& store) {
+  RunObserver nobody;
   open_channel_for_reading(input, names.ship_file_name);
-  load_ship_track_file(input, store);
+  load_ship_track_file(input, store, nobody);
   input.close();
 }
 

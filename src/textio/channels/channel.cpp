@@ -36,6 +36,12 @@ void Channel::fail_read(int error) {
 void Channel::start_output() {
   // A file that could only be opened for reading is not touched: its old content stays.
   if (access_ == Access::read_only) fail_run(*this, Diagnostic::read_only);
+  started_output_ = true;
+  // A check writes nothing: the lines are built and counted, and dropped.
+  if (table_.mode() == RunMode::check) {
+    output_.start();
+    return;
+  }
   // The first line cuts the file, so nothing of an older, longer file survives. A file that
   // cannot be cut (a character device, a pipe) is written all the same.
   for (;;) {
@@ -45,7 +51,6 @@ void Channel::start_output() {
     fail_run(*this, Diagnostic::write_error, errno);
   }
   output_.start();
-  started_output_ = true;
 }
 
 void Channel::make_room(size_t length) {
@@ -55,7 +60,12 @@ void Channel::make_room(size_t length) {
 }
 
 bool Channel::write_buffered(int& error) {
-  if (output_.empty() || output_.flush(fd_, error)) return true;
+  if (output_.empty()) return true;
+  if (table_.mode() == RunMode::check) {
+    output_.discard();
+    return true;
+  }
+  if (output_.flush(fd_, error)) return true;
   // A write that failed part-way may have left part of a line: the file is cut back to the end
   // of the last whole line. A file that cannot be cut (a device) is left as it is, and a cut
   // that fails changes nothing of the failure, which is the write's.
