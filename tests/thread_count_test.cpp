@@ -84,7 +84,8 @@ bool have_command(const std::string& name) {
 // The threads that a whole run starts on a data set large enough for helpers, counted by the
 // clone calls that strace sees, pinned to `cpus` and with `setting` in the environment in place
 // of any OBR_THREADS.
-int threads_started(const std::string& cpus, const std::string& setting) {
+int threads_started(const std::string& cpus, const std::string& setting,
+                    bool old_output = false) {
   testing::WorkDir dir;
   // The source tree, from where this file stands in it.
   const std::string source = std::filesystem::path(__FILE__).parent_path().parent_path().string();
@@ -92,6 +93,7 @@ int threads_started(const std::string& cpus, const std::string& setting) {
                                 dir.path() + "' --records 1000 --samples 110")
                                    .c_str());
   EXPECT_EQ(made, 0);
+  if (old_output) dir.write("corrected/stnab042.raw", std::string(100000, 'x'));
   const testing::RunResult result = testing::run_in(
       dir.path(), {"env", "-u", "OBR_THREADS", "ASAN_OPTIONS=detect_leaks=0", setting, "taskset",
                    "-c", cpus, "strace", "-f", "-qq", "-e", "trace=clone,clone3", "-o",
@@ -124,7 +126,10 @@ TEST(ThreadCount, WholeRunsStartHelpersByTheCpusTheyMayUse) {
         one + "," + std::to_string(allowed[1]) + "," + std::to_string(allowed[2]);
     EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1"), 1 + RUNTIME_THREADS);
     EXPECT_EQ(threads_started(three, "OBR_THREADS=1"), 0);
+    // An old output file is cut on a thread of its own while the helpers go on.
+    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1", true), 2 + RUNTIME_THREADS);
   }
+  EXPECT_EQ(threads_started(one, "OBR_THREADS_UNSET=1", true), 0);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "driver/columns_conversion.h"
 #include "driver/control_file.h"
 #include "driver/file_names.h"
+#include "driver/output_start.h"
 #include "driver/thread_count.h"
 #include "driver/triple_walk.h"
 #include "input/raw_record_file.h"
@@ -20,6 +23,7 @@
 #include "store/store_memory.h"
 #include "textio/channels/channel_table.h"
 #include "textio/channels/open_file.h"
+#include "workers/side_task.h"
 #include "workers/worker_pool.h"
 
 namespace obr {
@@ -46,6 +50,13 @@ void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool) {
   conversion.finish();
 }
 
+// Whether the composed name names an existing regular file.
+bool names_regular_file(std::string_view composed_name) {
+  const std::string name(trim_blanks(composed_name));
+  struct stat status;
+  return ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // The size of the file open on the channel; 0 when it is not a regular file.
 uint64_t regular_file_bytes(const Channel& channel) {
   struct stat status;
@@ -66,15 +77,25 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
                         control.mode_offset());
   open_channel(input, names.raw_file_name);
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
-  const ChannelTable::HelperStop helper_stop(table, [&pool] { pool.stop(); });
+  SideTask side(pool.helpers() > 0);
+  OutputStart output_start(output, store, side);
+  const ChannelTable::HelperStop helper_stop(table, [&pool, &output_start] {
+    pool.stop();
+    output_start.settle_before_failure();
+  });
   load_raw_file(input, store, pool);
   input.close();
   observer.note_records(store.record_count);
-  open_output_file(output, names.output_file_name, store);
+  output_start.open(names.output_file_name);
+  // Opening a file that is not there creates it, and opening a FIFO lets its writer go on:
+  // such an open waits until the output file has its header line.
+  if (!names_regular_file(names.ship_file_name)) output_start.complete();
   open_channel(input, names.ship_file_name);
   load_ship_track_file(input, store);
   input.close();
-  walk_triples(output, store, control.mode_offset(), control.angle_offset, pool, observer);
+  walk_triples(output, store, control.mode_offset(), control.angle_offset, pool, output_start,
+               observer);
+  output_start.complete();
   close_output_file(output);
   observer.note_output_closed();
 }

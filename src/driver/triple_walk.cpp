@@ -7,6 +7,7 @@
 #include "correction/corrected_carry.h"
 #include "correction/ship_motion.h"
 #include "correction/triple_selection.h"
+#include "driver/output_start.h"
 #include "driver/run_observer.h"
 #include "output/corrected_file.h"
 #include "run_end/operation_trace.h"
@@ -46,7 +47,10 @@ struct CorrectAndFormat {
 
 struct Write {
   Channel* output;
+  OutputStart* output_start;
   void operator()(Pending& p) const {
+    // The first triple waits for the cut and the header line.
+    output_start->complete();
     TraceScope scope(output->table().trace(), "write_triple");
     scope.note("record", p.triple.i);
     output->write_lines(p.lines.bytes(), p.lines.lines());
@@ -58,9 +62,10 @@ struct Write {
 // Every triple found is dropped or written; either way the search goes on at its second
 // record, so overlapping triples are all found.
 void walk_triples(Channel& output, const RecordStore& store, int32_t control_mode_offset,
-                  double angle_offset, WorkerPool& pool, RunObserver& observer) {
+                  double angle_offset, WorkerPool& pool, OutputStart& output_start,
+                  RunObserver& observer) {
   Pipeline<Pending, CorrectAndFormat, Write> pipeline(
-      pool, BATCH, CorrectAndFormat{&store, angle_offset}, Write{&output});
+      pool, BATCH, CorrectAndFormat{&store, angle_offset}, Write{&output, &output_start});
   // Reserved here, the blocks never grow; only what is written is ever touched.
   for (auto& batch : pipeline.slots()) {
     for (Pending& p : batch) p.lines.reserve(most_triple_bytes());

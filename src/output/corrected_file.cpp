@@ -96,6 +96,10 @@ void open_output_file(Channel& channel, std::string_view output_file_name,
                       const RecordStore& store) {
   TraceScope scope(channel.table().trace(), "open_output_file");
   open_channel(channel, output_file_name);
+  write_output_header(channel, store);
+}
+
+void write_output_header(Channel& channel, const RecordStore& store) {
   const FieldValue header[] = {
       std::string_view(store.header_text.data(), store.header_text.size())};
   write_layout_line<FILE_HEADER_LAYOUT>(channel, header);

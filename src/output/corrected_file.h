@@ -25,6 +25,8 @@ struct CorrectedValues {
 // Opens the output channel on the file and writes header_text as its first line.
 void open_output_file(Channel& channel, std::string_view output_file_name,
                       const RecordStore& store);
+// The same write of the header line alone, on a channel already open, and flushed at once.
+void write_output_header(Channel& channel, const RecordStore& store);
 
 // The lines of records i, i + 1 and i + 2 in the roles of the mode: l gives unchanged, east,
 // north; h gives north, east, unchanged.
