@@ -124,10 +124,10 @@ TEST(ThreadCount, WholeRunsStartHelpersByTheCpusTheyMayUse) {
   if (allowed.size() >= 3) {
     const std::string three =
         one + "," + std::to_string(allowed[1]) + "," + std::to_string(allowed[2]);
-    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1"), 1 + RUNTIME_THREADS);
+    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1"), 2 + RUNTIME_THREADS);
     EXPECT_EQ(threads_started(three, "OBR_THREADS=1"), 0);
     // An old output file is cut on a thread of its own while the helpers go on.
-    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1", true), 2 + RUNTIME_THREADS);
+    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1", true), 3 + RUNTIME_THREADS);
   }
   EXPECT_EQ(threads_started(one, "OBR_THREADS_UNSET=1", true), 0);
 }
