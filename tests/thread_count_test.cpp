@@ -84,8 +84,7 @@ bool have_command(const std::string& name) {
 // The threads that a whole run starts on a data set large enough for helpers, counted by the
 // clone calls that strace sees, pinned to `cpus` and with `setting` in the environment in place
 // of any OBR_THREADS.
-int threads_started(const std::string& cpus, const std::string& setting,
-                    bool old_output = false) {
+int threads_started(const std::string& cpus, const std::string& setting, bool old_output = false) {
   testing::WorkDir dir;
   // The source tree, from where this file stands in it.
   const std::string source = std::filesystem::path(__FILE__).parent_path().parent_path().string();
