@@ -26,7 +26,7 @@ namespace {
 }
 
 // Reads record r; false when the file ended inside it.
-bool load_record(Channel& channel, RecordStore& store, int r, std::vector<ColumnsLine>* left) {
+bool load_record(Channel& channel, RecordStore& store, int r, std::vector<ColumnsRun>* left) {
   std::array<int32_t, 7>& line1 = store.rec_line1[r];
   const FreeFormTarget first[] = {
       FreeFormTarget::of(store.rec_kind[r]), FreeFormTarget::of(line1[0]),
@@ -56,7 +56,7 @@ bool load_record(Channel& channel, RecordStore& store, int r, std::vector<Column
 
 }  // namespace
 
-void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsLine>* left) {
+void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsRun>* left) {
   TraceScope scope(channel.table().trace(), "load_raw_record_file");
   const std::span<char> header(store.header_text);
   read_fixed_line(channel, FILE_HEADER_LAYOUT, std::span<const std::span<char>>(&header, 1));

@@ -3,7 +3,7 @@
 // a record ends loading; that record is dropped. One thread reads every byte once, in order,
 // and checks the structure; the very bytes it checked are converted. Its sample lines in
 // columns are converted at once, or, when `left` is given, appended there with their bytes
-// left in the channel's read buffers (sample_line.h), for convert_columns_lines.
+// left in the channel's read buffers (sample_line.h), for convert_columns_runs.
 #pragma once
 
 #include <vector>
@@ -15,6 +15,6 @@ namespace obr {
 class Channel;
 struct RecordStore;
 
-void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsLine>* left);
+void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsRun>* left);
 
 }  // namespace obr
