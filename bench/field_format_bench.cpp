@@ -4,10 +4,10 @@
 #include <random>
 #include <vector>
 
+#include "formats/file_layouts.h"
 #include "textio/fixed_field/field_format.h"
 #include "textio/fixed_field/fixed_line.h"
 #include "textio/fixed_field/layout_writer.h"
-#include "formats/file_layouts.h"
 
 namespace obr {
 namespace {

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "formats/file_layouts.h"
 #include "fuzz/memory_file.h"
 #include "fuzz/run_ended.h"
 #include "textio/channels/channel_table.h"
 #include "textio/fixed_field/field_format.h"
 #include "textio/fixed_field/fixed_line.h"
 #include "textio/fixed_field/layout_writer.h"
-#include "formats/file_layouts.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // the current directory, exactly as it always has; with options or directories it runs the
 // command line's batch. See the README.
 #include "cli/command_line.h"
+#include "run_end/signal_dispositions.h"
 #include "run_end/standard_descriptors.h"
 #include "store/record_store.h"
 #include "store/store_memory.h"
@@ -15,6 +16,7 @@ alignas(obr::STORE_ALIGNMENT) obr::RecordStore store;
 
 int main(int argc, char** argv) {
   obr::hold_standard_descriptors();
+  obr::set_signal_dispositions();
   if (argc <= 1) obr::run_alone(store);
   return obr::run_command_line(argc, argv, store);
 }

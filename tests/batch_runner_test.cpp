@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <new>
 #include <string>
 
 #include "report/run_report.h"
@@ -88,6 +89,23 @@ TEST(BatchRunner, OutputsWrittenInTheOrderOfTheJobs) {
   ASSERT_GT(read(pipe_ends[0], text, sizeof text - 1), 0);
   close(pipe_ends[0]);
   EXPECT_STREQ(text, "0,1,2,3,4,5,");
+}
+
+TEST(BatchRunner, RefusedMemoryStartsNoFurtherJobAndMarksTheRest) {
+  const ChildJob job = [](size_t index, RunReport&) { _exit(static_cast<int>(index)); };
+  const DescribeJob describe = [](size_t index, const JobEnd&, const std::string&,
+                                  const RunReport&) -> JobOutput {
+    if (index == 1) throw std::bad_alloc();
+    return JobOutput{};
+  };
+  const BatchResult result = run_batch(4, 1, job, describe);
+  EXPECT_TRUE(result.memory_refused);
+  ASSERT_EQ(result.ends.size(), 4u);
+  EXPECT_FALSE(result.ends[0].not_run);
+  EXPECT_FALSE(result.ends[1].not_run);
+  EXPECT_EQ(result.ends[1].status, 1);
+  EXPECT_TRUE(result.ends[2].not_run);
+  EXPECT_TRUE(result.ends[3].not_run);
 }
 
 }  // namespace

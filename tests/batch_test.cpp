@@ -153,27 +153,29 @@ std::vector<std::string> fields_of_line(const std::string& report, const std::st
 }
 
 TEST(Batch, DataSetKilledByASignal) {
-  // A limit on the size of written files kills the data set whose output outgrows it.
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  // The large data set's process is killed at its second write to its output file.
   auto small = good_data_set(1, 2);
   auto large = good_data_set(30, 110);
   const RunResult batch =
       run_batch_of({"--report", small->path(), large->path()},
-                   {"sh", "-c", "ulimit -c 0 && ulimit -f 64 && exec \"$@\"", "sh"});
-  EXPECT_EQ(batch.exit_status, 128 + SIGXFSZ);
+                   {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", "/dev/null", "-P",
+                    large->file(OUTPUT_FILE), "-e", "inject=write:signal=SIGKILL:when=2"});
+  EXPECT_EQ(batch.exit_status, 128 + SIGKILL);
   EXPECT_EQ(batch.standard_error.rfind("obr: data set " + large->path() + ": killed by signal " +
-                                           std::to_string(SIGXFSZ) + " (",
+                                           std::to_string(SIGKILL) + " (",
                                        0),
             0u)
       << batch.standard_error;
   EXPECT_NE(batch.standard_error.find("obr: 1 of 2 data sets failed: " + large->path() + " (" +
-                                      std::to_string(128 + SIGXFSZ) + ")\n"),
+                                      std::to_string(128 + SIGKILL) + ")\n"),
             std::string::npos);
   // The killed run had loaded its records and never closed its output: `written` is unknown.
   const std::vector<std::string> fields = fields_of_line(batch.standard_output, large->path());
   ASSERT_EQ(fields.size(), 11u) << batch.standard_output;
   EXPECT_EQ(fields[2], "120");
   EXPECT_EQ(fields[5], "");
-  EXPECT_EQ(fields[10], std::to_string(128 + SIGXFSZ));
+  EXPECT_EQ(fields[10], std::to_string(128 + SIGKILL));
   EXPECT_NE(
       batch.standard_output.find(small->path() + "\tabcde007.raw\t4\t1\t0\t1\t0\t1\t12.5\t1\t0\n"),
       std::string::npos)

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/data_set.h"
 #include "support/program_run.h"
@@ -74,15 +76,19 @@ TEST(MemoryLimit, FullSizeRunWorksOrEndsWithTheMemoryDiagnostic) {
   EXPECT_GT(refused, 0);
 }
 
+// The program run under 64 MB with one of its input files a line without end (/dev/zero).
+RunResult run_with_endless_line_in(const WorkDir& dir, const std::string& name) {
+  EXPECT_EQ(::unlink(dir.file(name).c_str()), 0);
+  EXPECT_EQ(::symlink("/dev/zero", dir.file(name).c_str()), 0);
+  return run_in(dir.path(), {std::filesystem::absolute(program_path()).string()},
+                ChildSetup{.address_space_limit = 64 * MB, .timeout_seconds = 60});
+}
+
 TEST(MemoryLimit, EndlessLineEndsWithTheMemoryDiagnostic) {
   if (SANITIZER_BUILD) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
   WorkDir dir;
   write_data_set(dir, {}, {});
-  ASSERT_EQ(::unlink(dir.file("abcde007.raw").c_str()), 0);
-  ASSERT_EQ(::symlink("/dev/zero", dir.file("abcde007.raw").c_str()), 0);
-  const RunResult result =
-      run_in(dir.path(), {std::filesystem::absolute(program_path()).string()},
-             ChildSetup{.address_space_limit = 64 * MB, .timeout_seconds = 60});
+  const RunResult result = run_with_endless_line_in(dir, "abcde007.raw");
   EXPECT_EQ(result.exit_status, 66) << result.standard_error;
   EXPECT_EQ(
       result.standard_error.find(memory_diagnostic("unit 1, file " + dir.file("abcde007.raw"))), 0u)
@@ -97,11 +103,7 @@ TEST(MemoryLimit, EndlessShipFileLineNamesUnit1AndTheShipFile) {
   if (SANITIZER_BUILD) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
   WorkDir dir;
   write_data_set(dir, {RawRecord{}}, {ShipLine{}});
-  ASSERT_EQ(::unlink(dir.file("shipcr007.dat").c_str()), 0);
-  ASSERT_EQ(::symlink("/dev/zero", dir.file("shipcr007.dat").c_str()), 0);
-  const RunResult result =
-      run_in(dir.path(), {std::filesystem::absolute(program_path()).string()},
-             ChildSetup{.address_space_limit = 64 * MB, .timeout_seconds = 60});
+  const RunResult result = run_with_endless_line_in(dir, "shipcr007.dat");
   EXPECT_EQ(result.exit_status, 66) << result.standard_error;
   EXPECT_EQ(
       result.standard_error.find(memory_diagnostic("unit 1, file " + dir.file("shipcr007.dat"))),
@@ -110,6 +112,76 @@ TEST(MemoryLimit, EndlessShipFileLineNamesUnit1AndTheShipFile) {
   EXPECT_NE(result.standard_error.find("    load_ship_track_file"), std::string::npos);
   ASSERT_TRUE(dir.exists(OUTPUT_FILE));
   EXPECT_EQ(dir.read(OUTPUT_FILE), HEADER_LINE);
+}
+
+// Every limit from one under which the system cannot even load the program up to one under
+// which the run works, in steps finer than anything the start-up allocates: in between, the
+// run ends with diagnostic 66, whatever it was doing, never with an abort.
+TEST(MemoryLimit, FromTheFirstAllocationOnEveryLimitEndsWithTheDiagnostic) {
+  if (SANITIZER_BUILD) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
+  const std::string program = std::filesystem::absolute(program_path()).string();
+  WorkDir dir;
+  write_data_set(dir, {}, {});
+  int refused = 0;
+  bool loader_refused = false;  // below that, even the system's loader may crash
+  long long limit = 16 * MB;
+  for (; limit <= 48 * MB; limit += 8 << 10) {
+    const RunResult result =
+        run_in(dir.path(), {program}, ChildSetup{.address_space_limit = limit});
+    if (result.exit_status == 0) break;
+    // The system's loader ends with 127 where it cannot map the program or its libraries.
+    if (result.exit_status == 127 && result.standard_error.find("kestro") == std::string::npos) {
+      loader_refused = true;
+      continue;
+    }
+    if (!loader_refused) continue;
+    ASSERT_EQ(result.killed_by, 0) << "ulimit -v " << limit / 1024 << ": " << result.standard_error;
+    ASSERT_EQ(result.exit_status, 66)
+        << "ulimit -v " << limit / 1024 << ": " << result.standard_error;
+    EXPECT_EQ(result.standard_error.find("kestro: severe (66): insufficient memory, unit "), 0u);
+    ++refused;
+  }
+  EXPECT_TRUE(loader_refused);
+  EXPECT_LE(limit, 48 * MB);  // the run did work in the end
+  EXPECT_GT(refused, 0);
+}
+
+// The batch's own process under a limit, with many directories (none of which exists, so
+// each data set fails at once): it runs them all and gives its summary, or ends with 66 and
+// says why, never with an abort.
+TEST(MemoryLimit, BatchOfManyDirectoriesEndsWithItsSummaryOrWith66) {
+  if (SANITIZER_BUILD) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
+  WorkDir dir;
+  constexpr int DIRECTORIES = 15000;
+  std::vector<std::string> command = {std::filesystem::absolute(program_path()).string(),
+                                      "--report"};
+  for (int k = 0; k < DIRECTORIES; ++k) command.push_back(dir.file("none/" + std::to_string(k)));
+  const std::string all_failed = "obr: 15000 of 15000 data sets failed: " + dir.file("none/0") +
+                                 " (29), " + dir.file("none/1") + " (29), ";
+  int worked = 0;
+  int refused = 0;
+  for (long long limit = 22 * MB; limit <= 34 * MB; limit += 2 * MB) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(limit / 1024));
+    const RunResult result = run_in(dir.path(), command, ChildSetup{.address_space_limit = limit});
+    ASSERT_EQ(result.killed_by, 0);
+    const std::string& messages = result.standard_error;
+    const size_t last_line = messages.rfind('\n', messages.size() < 2 ? 0 : messages.size() - 2);
+    const std::string last = messages.substr(last_line == std::string::npos ? 0 : last_line + 1);
+    if (result.exit_status == 29) {
+      ++worked;
+      EXPECT_EQ(last.rfind(all_failed, 0), 0u) << last.substr(0, 200);
+      EXPECT_EQ(std::count(result.standard_output.begin(), result.standard_output.end(), '\n'),
+                DIRECTORIES + 1);
+      continue;
+    }
+    ASSERT_EQ(result.exit_status, 66) << messages.substr(0, 300);
+    ++refused;
+    const bool before_any = last == "obr: insufficient memory: no data set was run\n";
+    const bool stopped = last.ends_with(" of 15000 data sets not run: insufficient memory\n");
+    EXPECT_TRUE(before_any || stopped) << last;
+  }
+  EXPECT_GT(worked, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

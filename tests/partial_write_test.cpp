@@ -15,12 +15,6 @@
 namespace obr::testing {
 namespace {
 
-// The longest run of whole lines, each ending in CR LF, within the first `bytes` of `text`.
-std::string whole_lines_within(const std::string& text, size_t bytes) {
-  const size_t feed = text.rfind("\r\n", bytes < 2 ? 0 : bytes - 2);
-  return feed == std::string::npos || bytes < 2 ? std::string() : text.substr(0, feed + 2);
-}
-
 class PartialWrite : public ::testing::Test {
  protected:
   void SetUp() override {

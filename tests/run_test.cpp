@@ -305,9 +305,9 @@ TEST(Run, ControlFileValuesSpreadOverLinesAndIgnoredParts) {
   EXPECT_EQ(run_ok(dir), expected);
 }
 
-TEST(Run, ModeOffsetComesFromTheFourthControlInteger) {
-  // Tilt 30 only on record 1; the bias record 3 then shows in record 1's north values only
-  // when the tilt is taken from record 1 (offset -1).
+// A triple of mode h with the tilt 30 only on record 1; the bias record 3 then shows in
+// record 1's north values only when the tilt is taken from record 1 (offset -1).
+std::vector<RawRecord> tilt_on_record_1_only() {
   std::vector<RawRecord> records = records_of_kinds({4, 3, 5});
   records[0].tilt = 30;
   records[1].tilt = 0;
@@ -316,6 +316,11 @@ TEST(Run, ModeOffsetComesFromTheFourthControlInteger) {
   records[0].samples = {{0.0, 0, 0, 0, 0}};
   records[1].samples = {{0.0, 0, 0, 0, 0}};
   records[0].azimuth = 0;
+  return records;
+}
+
+TEST(Run, ModeOffsetComesFromTheFourthControlInteger) {
+  const std::vector<RawRecord> records = tilt_on_record_1_only();
   std::vector<ShipLine> ship(3, {0.0, 90.0, 0.0});
   WorkDir dir;
   write_data_set(dir, records, ship, 0.0, -1);
@@ -328,16 +333,8 @@ TEST(Run, ModeOffsetComesFromTheFourthControlInteger) {
 // an exponent or a repeat on the line): the fourth integer, -1, takes the tilt from record 1,
 // as in the test above, and shows in the first corrected value only when read whole.
 TEST(Run, ControlValuesAfterManyBlanksOnGeneralLines) {
-  std::vector<RawRecord> records = records_of_kinds({4, 3, 5});
-  records[0].tilt = 30;
-  records[1].tilt = 0;
-  records[2].tilt = 0;
-  records[0].azimuth = 0;
-  records[0].samples = {{0.0, 0, 0, 0, 0}};
-  records[1].samples = {{0.0, 0, 0, 0, 0}};
-  records[2].samples = {{2.0, 0, 0, 0, 0}};
   WorkDir dir;
-  write_data_set(dir, records, std::vector<ShipLine>(3, {0.0, 90.0, 0.0}));
+  write_data_set(dir, tilt_on_record_1_only(), std::vector<ShipLine>(3, {0.0, 90.0, 0.0}));
   const std::string blanks(40, ' ');
   const std::string lines[] = {
       "0.0," + blanks.substr(0, 11) + "1 2 3 -1 5 6", "0.0 1 2 3," + blanks.substr(0, 9) + "-1 5 6",

@@ -3,7 +3,9 @@
 // only the descriptors this process was given, so it runs as if started on its own.
 #include "batch/batch_runner.h"
 
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +15,9 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
 
+#include "batch/stop_signals.h"
 #include "plain_io/read_all.h"
 #include "plain_io/write_all.h"
 #include "report/run_report.h"
@@ -28,6 +32,7 @@ class ReportSlots {
  public:
   explicit ReportSlots(size_t count) : count_(count) {
     memory_ = ::mmap(nullptr, bytes(), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory_ == MAP_FAILED && errno == ENOMEM) throw std::bad_alloc();
     if (memory_ == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
   }
   ~ReportSlots() { ::munmap(memory_, bytes()); }
@@ -75,24 +80,32 @@ class Batch {
   Batch(size_t count, unsigned most_at_once, const ChildJob& job, const DescribeJob& describe)
       : job_(job), describe_(describe), slots_(at_once(count, most_at_once)), outputs_(count) {
     result_.ends.resize(count);
+    running_.reserve(at_once(count, most_at_once));
     for (size_t k = at_once(count, most_at_once); k > 0; --k) free_slots_.push_back(k - 1);
   }
 
   BatchResult run() {
     const size_t count = outputs_.size();
     while (written_ < count) {
-      while (started_ < count && !free_slots_.empty() && start(started_)) ++started_;
-      if (running_.empty() && started_ < count) {
+      while (started_ < count && !stopping() && !free_slots_.empty() && start(started_)) {
+        ++started_;
+      }
+      if (running_.empty() && started_ < count && stopping()) {
+        mark_not_run();
+      } else if (running_.empty() && started_ < count) {
         fail_to_start(started_++);
       } else if (!running_.empty()) {
-        wait_for_one();
+        wait_for_some();
       }
       write_finished_in_order();
     }
-    return result_;
+    result_.stop_signal = signals_.stop_signal();
+    return std::move(result_);
   }
 
  private:
+  bool stopping() const { return signals_.stop_signal() != 0 || result_.memory_refused; }
+
   // False when no process could be started now; the job is tried again once another ends.
   bool start(size_t index) {
     const int fd = ::memfd_create("obr-diagnostics", MFD_CLOEXEC);
@@ -102,19 +115,32 @@ class Batch {
     }
     const size_t slot = free_slots_.back();
     RunReport& report = slots_.fresh_slot(slot);
+    const pid_t parent = ::getpid();
+    StopSignals::Held held(signals_);
+    // Looked at again with the signals held: a stop that came since starts nothing.
+    if (stopping()) {
+      ::close(fd);
+      return false;
+    }
     const pid_t pid = ::fork();
     if (pid < 0) {
       start_error_ = errno;
       ::close(fd);
       return false;
     }
-    if (pid == 0) run_child(index, fd, report);
+    if (pid == 0) run_child(index, fd, report, parent, held);
     free_slots_.pop_back();
     running_.push_back({pid, index, slot, fd});
     return true;
   }
 
-  [[noreturn]] void run_child(size_t index, int fd, RunReport& report) {
+  [[noreturn]] void run_child(size_t index, int fd, RunReport& report, pid_t parent,
+                              StopSignals::Held& held) {
+    // Killed when the parent dies; and a parent that died before this was asked for is not
+    // there to take the job's result, so the job is not started.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+      ::_exit(NOT_STARTED_STATUS);
+    held.release_in_child(signals_);
     // Started without a standard error, this process may have been given 2 for the file.
     if (fd != STDERR_FILENO) {
       if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(NOT_STARTED_STATUS);
@@ -123,39 +149,93 @@ class Batch {
     for (const RunningJob& other : running_) {
       if (other.diagnostics_fd != STDERR_FILENO) ::close(other.diagnostics_fd);
     }
-    job_(index, report);
+    try {
+      job_(index, report);
+    } catch (const std::bad_alloc&) {
+      ::_exit(REFUSED_MEMORY_STATUS);
+    } catch (...) {
+      ::_exit(NOT_STARTED_STATUS);
+    }
     ::_exit(0);
   }
 
   void fail_to_start(size_t index) {
     result_.ends[index] = {NOT_STARTED_STATUS, 0};
-    const std::string reason = "obr: no process could be started for the data set: " +
-                               std::string(std::strerror(start_error_)) + "\n";
-    outputs_[index] = describe_(index, result_.ends[index], reason, slots_.fresh_slot(0));
+    describe_safely(index,
+                    "obr: no process could be started for the data set: " +
+                        std::string(std::strerror(start_error_)) + "\n",
+                    slots_.fresh_slot(0));
   }
 
-  void wait_for_one() {
-    int wait_status = 0;
-    const pid_t pid = ::waitpid(-1, &wait_status, 0);
-    if (pid < 0) {
-      if (errno == EINTR) return;
-      throw std::system_error(errno, std::generic_category(), "waitpid");
+  // The jobs never started, once the batch stops: no output of their own.
+  void mark_not_run() {
+    for (; started_ < outputs_.size(); ++started_) {
+      result_.ends[started_] = {0, 0, true};
+      outputs_[started_].emplace();
     }
-    for (size_t k = 0; k < running_.size(); ++k) {
-      if (running_[k].pid != pid) continue;
-      const RunningJob done = running_[k];
-      running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(k));
-      finish(done, job_end_of(wait_status));
-      return;
+  }
+
+  // Every child that has ended is taken; when none has, waits for a signal first.
+  void wait_for_some() {
+    if (!take_ended()) {
+      signals_.wait();
+      take_ended();
     }
+    pass_on_stop();
+  }
+
+  // The stop signal, passed on once to every running child (a child started later is not
+  // started at all).
+  void pass_on_stop() {
+    const int stop = signals_.stop_signal();
+    if (stop == 0 || passed_on_) return;
+    passed_on_ = true;
+    for (const RunningJob& running : running_) ::kill(running.pid, stop);
+  }
+
+  bool take_ended() {
+    bool took = false;
+    while (!running_.empty()) {
+      int wait_status = 0;
+      const pid_t pid = ::waitpid(-1, &wait_status, WNOHANG);
+      if (pid == 0) return took;
+      if (pid < 0) {
+        if (errno == EINTR) continue;
+        throw std::system_error(errno, std::generic_category(), "waitpid");
+      }
+      for (size_t k = 0; k < running_.size(); ++k) {
+        if (running_[k].pid != pid) continue;
+        const RunningJob done = running_[k];
+        running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(k));
+        finish(done, job_end_of(wait_status));
+        took = true;
+        break;
+      }
+    }
+    return took;
   }
 
   void finish(const RunningJob& done, const JobEnd& end) {
     result_.ends[done.index] = end;
-    const std::string diagnostics = read_whole(done.diagnostics_fd);
-    ::close(done.diagnostics_fd);
-    outputs_[done.index] = describe_(done.index, end, diagnostics, slots_.slot(done.slot));
     free_slots_.push_back(done.slot);
+    std::string diagnostics;
+    try {
+      diagnostics = read_whole(done.diagnostics_fd);
+    } catch (const std::bad_alloc&) {
+      result_.memory_refused = true;
+    }
+    ::close(done.diagnostics_fd);
+    describe_safely(done.index, diagnostics, slots_.slot(done.slot));
+  }
+
+  // What the job prints; under a refusal of memory, nothing but its place in the summary.
+  void describe_safely(size_t index, const std::string& diagnostics, const RunReport& report) {
+    try {
+      outputs_[index] = describe_(index, result_.ends[index], diagnostics, report);
+    } catch (const std::bad_alloc&) {
+      result_.memory_refused = true;
+      outputs_[index].emplace();
+    }
   }
 
   void write_finished_in_order() {
@@ -174,9 +254,11 @@ class Batch {
   std::vector<std::optional<JobOutput>> outputs_;
   std::vector<size_t> free_slots_;
   std::vector<RunningJob> running_;
+  StopSignals signals_;
   size_t started_ = 0;
   size_t written_ = 0;
   int start_error_ = 0;
+  bool passed_on_ = false;
   BatchResult result_;
 };
 

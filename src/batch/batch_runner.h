@@ -15,7 +15,8 @@ struct RunReport;
 // How a job's process ended: its exit status, or 128 plus the signal that killed it.
 struct JobEnd {
   int status;
-  int signal;  // 0 when the process exited
+  int signal;            // 0 when the process exited
+  bool not_run = false;  // the batch stopped before the job was started
 };
 
 // What a finished job prints: the report's lines and the diagnostics' block.
@@ -32,10 +33,17 @@ using DescribeJob = std::function<JobOutput(
     size_t index, const JobEnd& end, const std::string& diagnostics, const RunReport& report)>;
 
 struct BatchResult {
-  std::vector<JobEnd> ends;    // one for each job, in the order of the jobs
-  bool output_failed = false;  // a write to standard output or standard error failed
+  std::vector<JobEnd> ends;     // one for each job, in the order of the jobs
+  bool output_failed = false;   // a write to standard output or standard error failed
+  int stop_signal = 0;          // the SIGTERM, SIGINT or SIGHUP that stopped the batch
+  bool memory_refused = false;  // an allocation of this process was refused
 };
 
+// Every job runs unless the batch is stopped: by SIGTERM, SIGINT or SIGHUP, which is passed
+// on to the running jobs, or by an allocation refused in this process. Then no job is started
+// any more, the running ones are waited for and the ones not started are marked. A child
+// never outlives this process: it is killed when its parent dies. A refusal of memory before
+// the first job is thrown as std::bad_alloc.
 BatchResult run_batch(size_t count, unsigned most_at_once, const ChildJob& job,
                       const DescribeJob& describe);
 

@@ -5,11 +5,14 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "batch/batch_runner.h"
 #include "batch/data_set_job.h"
+#include "batch/stop_signals.h"
+#include "batch/summary.h"
 #include "plain_io/write_all.h"
 #include "report/report_table.h"
 #include "run_end/exit_status.h"
@@ -18,19 +21,6 @@
 namespace obr {
 
 namespace {
-
-std::string summary_line(const std::vector<std::string>& directories,
-                         const std::vector<JobEnd>& ends) {
-  std::string failed;
-  size_t failures = 0;
-  for (size_t k = 0; k < ends.size(); ++k) {
-    if (ends[k].status == 0) continue;
-    failed += (failures++ == 0 ? " " : ", ") + directories[k] + " (" +
-              std::to_string(ends[k].status) + ")";
-  }
-  return "obr: " + std::to_string(failures) + " of " + std::to_string(ends.size()) +
-         " data sets failed:" + failed + "\n";
-}
 
 int first_failing_status(const std::vector<JobEnd>& ends) {
   for (const JobEnd& end : ends) {
@@ -80,14 +70,26 @@ int run_cruise(const CruisePlan& plan, RecordStore& store) {
   output_failed = output_failed || result.output_failed;
 
   int status = first_failing_status(result.ends);
-  if (directories.size() > 1 && status != 0) {
-    output_failed =
-        !write_all(STDERR_FILENO, summary_line(directories, result.ends)) || output_failed;
+  // Built on the stack: after a refusal of memory, nothing here may allocate.
+  char stop_reason[128];
+  const char* not_run_reason = nullptr;
+  if (result.stop_signal != 0) {
+    std::snprintf(stop_reason, sizeof stop_reason, "stopped by signal %d (%s)", result.stop_signal,
+                  ::strsignal(result.stop_signal));
+    not_run_reason = stop_reason;
+  } else if (result.memory_refused) {
+    not_run_reason = "insufficient memory";
+    status = REFUSED_MEMORY_STATUS;
+  }
+  if ((directories.size() > 1 && status != 0) || not_run_reason != nullptr) {
+    output_failed = !write_summary(directories, result.ends, not_run_reason) || output_failed;
   }
   if (output_failed && status == 0) {
     (void)write_all(STDERR_FILENO, "obr: error during write of the report or the messages\n");
     status = UNWRITTEN_OUTPUT_STATUS;
   }
+  // Stopped by a signal, the batch ends by it too, as its caller expects of a program stopped.
+  if (result.stop_signal != 0) end_by_signal(result.stop_signal);
   return status;
 }
 

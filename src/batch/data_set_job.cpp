@@ -8,6 +8,7 @@
 #include "driver/run.h"
 #include "report/run_report.h"
 #include "run_end/diagnostics.h"
+#include "run_end/memory_refusal.h"
 #include "textio/channels/channel_table.h"
 #include "textio/channels/full_path.h"
 #include "textio/channels/open_file.h"
@@ -19,6 +20,7 @@ namespace {
 // The failure is shown as the run's first open, on unit 1, would show it for the directory.
 [[noreturn]] void fail_to_enter(const std::string& directory, int error) {
   ChannelTable table;
+  const MemoryRefusal refusal(table);
   TraceScope scope(table.trace(), "run");
   Channel& channel = table.channel(ChannelTable::INPUT_CHANNEL);
   TraceScope entering(table.trace(), "enter_directory", &channel);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -15,6 +16,8 @@
 #include "driver/run.h"
 #include "plain_io/write_all.h"
 #include "run_end/exit_status.h"
+#include "run_end/memory_refusal.h"
+#include "textio/channels/channel_table.h"
 
 namespace obr {
 
@@ -32,13 +35,7 @@ RunSettings settings_of_run() {
   return {choose_thread_count(std::getenv("OBR_THREADS"))};
 }
 
-}  // namespace
-
-void run_alone(RecordStore& store) {
-  run(store, settings_of_run());
-}
-
-int run_command_line(int argc, char** argv, RecordStore& store) {
+int parse_and_run(int argc, char** argv, RecordStore& store) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const std::variant<Options, UsageError> parsed = parse_options(arguments);
   if (const UsageError* error = std::get_if<UsageError>(&parsed)) {
@@ -54,6 +51,26 @@ int run_command_line(int argc, char** argv, RecordStore& store) {
   } catch (const std::system_error& failure) {
     (void)write_all(STDERR_FILENO, std::string("obr: ") + failure.what() + "\n");
     return NOT_STARTED_STATUS;
+  }
+}
+
+}  // namespace
+
+void run_alone(RecordStore& store) {
+  // Counting the CPUs allocates, so a refusal of memory is a diagnostic from here on (on unit
+  // 1, naming no file yet); the run puts its own in place of this one once its channels exist.
+  ChannelTable table;
+  const MemoryRefusal refusal(table);
+  run(store, settings_of_run());
+}
+
+int run_command_line(int argc, char** argv, RecordStore& store) {
+  try {
+    return parse_and_run(argc, argv, store);
+  } catch (const std::bad_alloc&) {
+    // Refused before the batch's loop began (the loop itself turns a refusal into its end).
+    (void)write_all(STDERR_FILENO, "obr: insufficient memory: no data set was run\n");
+    return REFUSED_MEMORY_STATUS;
   }
 }
 

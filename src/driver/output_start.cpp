@@ -16,10 +16,10 @@ void OutputStart::cut(void* self) {
   start.cut_reason_ = Channel::cut_file(start.output_.descriptor());
 }
 
-void OutputStart::open(std::string_view output_file_name) {
+void OutputStart::open(std::string_view output_file_name, std::span<const FileIdentity> inputs) {
   OperationTrace& trace = output_.table().trace();
   TraceScope scope(trace, "open_output_file");
-  open_channel(output_, output_file_name);
+  open_output_channel(output_, output_file_name, inputs);
   output_.begin_cut();
   trace_at_open_ = trace;
   begun_ = true;

@@ -7,6 +7,7 @@
 // file still leaves the output holding the header line alone.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "run_end/operation_trace.h"
@@ -14,6 +15,7 @@
 namespace obr {
 
 class Channel;
+struct FileIdentity;
 class SideTask;
 struct RecordStore;
 
@@ -24,8 +26,8 @@ class OutputStart {
   OutputStart(const OutputStart&) = delete;
   OutputStart& operator=(const OutputStart&) = delete;
 
-  // Opens the output file as open_output_file does and begins its cut.
-  void open(std::string_view output_file_name);
+  // Opens the output file as open_output_file does (an input is refused) and begins its cut.
+  void open(std::string_view output_file_name, std::span<const FileIdentity> inputs);
   // Returns once the cut is done and the header line written; afterwards does nothing.
   void complete();
   // For a failure of the run: what complete() does, as far as the run had come.

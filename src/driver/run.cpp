@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "store/record_store.h"
 #include "store/store_memory.h"
 #include "textio/channels/channel_table.h"
+#include "textio/channels/file_identity.h"
 #include "textio/channels/open_file.h"
 #include "workers/side_task.h"
 #include "workers/worker_pool.h"
@@ -30,8 +32,9 @@ namespace obr {
 
 namespace {
 
-ControlData load_control_file(Channel& input) {
+ControlData load_control_file(Channel& input, FileIdentity& identity) {
   open_channel(input, CONTROL_FILE_NAME);
+  identity = input.identity();
   ControlData control = read_control_file(input);
   input.close();
   return control;
@@ -71,11 +74,15 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);
   Channel& output = table.channel(ChannelTable::OUTPUT_CHANNEL);
 
-  const ControlData control = load_control_file(input);
+  // The inputs, which the output may not be: the control file and the raw record file as
+  // opened, the ship track file by the name that will be opened.
+  std::array<FileIdentity, 3> inputs;
+  const ControlData control = load_control_file(input, inputs[0]);
   const FileNames names = compose_file_names(control);
   observer.note_control(trim_blanks(names.raw_file_name), control.angle_offset,
                         control.mode_offset());
   open_channel(input, names.raw_file_name);
+  inputs[1] = input.identity();
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
   SideTask side(pool.helpers() > 0);
   OutputStart output_start(output, store, side);
@@ -86,7 +93,8 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   load_raw_file(input, store, pool);
   input.close();
   observer.note_records(store.record_count);
-  output_start.open(names.output_file_name);
+  inputs[2] = identity_of_name(names.ship_file_name);
+  output_start.open(names.output_file_name, inputs);
   // Opening a file that is not there creates it, and opening a FIFO lets its writer go on:
   // such an open waits until the output file has its header line.
   if (!names_regular_file(names.ship_file_name)) output_start.complete();

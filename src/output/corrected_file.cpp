@@ -92,10 +92,10 @@ void write_sample_line(LineBlock& lines, const RecordStore& store, int r, int j,
 
 }  // namespace
 
-void open_output_file(Channel& channel, std::string_view output_file_name,
-                      const RecordStore& store) {
+void open_output_file(Channel& channel, std::string_view output_file_name, const RecordStore& store,
+                      std::span<const FileIdentity> inputs) {
   TraceScope scope(channel.table().trace(), "open_output_file");
-  open_channel(channel, output_file_name);
+  open_output_channel(channel, output_file_name, inputs);
   write_output_header(channel, store);
 }
 

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "correction/triple_selection.h"
 #include "store/record_store.h"
+#include "textio/channels/file_identity.h"
 
 namespace obr {
 
@@ -22,9 +24,10 @@ struct CorrectedValues {
   std::array<double, MAX_SAMPLES + 1> east;
 };
 
-// Opens the output channel on the file and writes header_text as its first line.
-void open_output_file(Channel& channel, std::string_view output_file_name,
-                      const RecordStore& store);
+// Opens the output channel on the file and writes header_text as its first line. A file that
+// is one of `inputs` is refused before it is opened (open_output_channel).
+void open_output_file(Channel& channel, std::string_view output_file_name, const RecordStore& store,
+                      std::span<const FileIdentity> inputs);
 // The same write of the header line alone, on a channel already open, and flushed at once.
 void write_output_header(Channel& channel, const RecordStore& store);
 

@@ -111,8 +111,12 @@ void write_number(int value) {
 }  // namespace
 
 void fail_run(Unit& unit, Diagnostic number, int os_error) {
+  fail_run_with_reason(unit, number, os_error != 0 ? std::strerror(os_error) : "");
+}
+
+void fail_run_with_reason(Unit& unit, Diagnostic number, std::string_view reason) {
   std::string lines;
-  if (os_error != 0) lines = std::string("kestro: ") + std::strerror(os_error) + "\n";
+  if (!reason.empty()) lines = "kestro: " + std::string(reason) + "\n";
   lines += diagnostic_line(number, message_text(number), unit);
   end_with(unit, number, lines + "\n");
 }

@@ -28,6 +28,10 @@ enum class Diagnostic : int {
 // operating system's description of it is printed first.
 [[noreturn]] void fail_run(Unit& unit, Diagnostic number, int os_error = 0);
 
+// The same with a reason of the run's own, printed as the line before the diagnostic where
+// the operating system's description would stand.
+[[noreturn]] void fail_run_with_reason(Unit& unit, Diagnostic number, std::string_view reason);
+
 // The same for a failure met where nothing can be allocated (memory refused even for the
 // report): the diagnostic line alone is written, in pieces, without the listing.
 [[noreturn]] void fail_run_without_memory(Unit& unit, Diagnostic number);

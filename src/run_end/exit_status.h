@@ -11,6 +11,9 @@ constexpr int MISUSE_STATUS = 2;
 // diagnostic of a failed write.
 constexpr int UNWRITTEN_OUTPUT_STATUS = 38;
 
+// The batch's own process was refused memory: the number of the memory diagnostic.
+constexpr int REFUSED_MEMORY_STATUS = 66;
+
 // A data set, or the batch itself, that could not be started.
 constexpr int NOT_STARTED_STATUS = 126;
 

@@ -105,4 +105,16 @@ std::vector<OutputRecord> output_records(const std::string& corrected_file) {
   return records;
 }
 
+std::string whole_lines_within(const std::string& text, size_t bytes) {
+  const size_t feed = text.rfind("\r\n", bytes < 2 ? 0 : bytes - 2);
+  return feed == std::string::npos || bytes < 2 ? std::string() : text.substr(0, feed + 2);
+}
+
+void write_one_triple_data_set(const WorkDir& dir) {
+  const std::vector<RawRecord> records = {{2, 20, 45, 1, {{1, 2, 3, 4, 5}}},
+                                          {0, 20, 45, 2, {{1, 2, 3, 4, 5}}},
+                                          {1, 20, 45, 3, {{1, 2, 3, 4, 5}}}};
+  write_data_set(dir, records, std::vector<ShipLine>(3));
+}
+
 }  // namespace obr::testing

@@ -65,4 +65,12 @@ std::vector<OutputRecord> output_records(const std::string& corrected_file);
 // The lines of a file written with CR LF line ends; fails the test on any other line end.
 std::vector<std::string> crlf_lines(const std::string& text);
 
+// The longest run of whole lines, each ending in CR LF, within the first `bytes` of `text`:
+// what a file cut back to its last whole line holds after a write stopped there.
+std::string whole_lines_within(const std::string& text, size_t bytes);
+
+// Writes the data set of write_data_set with one triple of mode l, one sample each, and its
+// three ship lines.
+void write_one_triple_data_set(const WorkDir& dir);
+
 }  // namespace obr::testing

@@ -2,9 +2,11 @@
 #include "support/program_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,15 +20,17 @@ namespace obr::testing {
 
 namespace {
 
-std::string read_all(int fd) {
-  std::string text;
+// Appends what the non-blocking descriptor holds now; false at its end.
+bool read_available(int fd, std::string& text) {
   char buffer[4096];
   for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got > 0) {
       text.append(buffer, static_cast<size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      return text;
+    } else if (got == 0) {
+      return false;
+    } else if (errno != EINTR) {
+      return errno == EAGAIN;
     }
   }
 }
@@ -86,14 +90,26 @@ RunResult run_in(const std::string& directory, const std::vector<std::string>& c
   return run_in(directory, command, ChildSetup{.open_file_limit = open_file_limit});
 }
 
-RunResult run_in(const std::string& directory, const std::vector<std::string>& command,
-                 const ChildSetup& setup) {
+namespace {
+
+void set_disposition(int signal_number, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+RunningProgram::RunningProgram(const std::string& directory,
+                               const std::vector<std::string>& command, const ChildSetup& setup) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-  pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
+  child_ = ::fork();
+  if (child_ < 0) throw std::runtime_error("fork failed");
+  if (child_ == 0) {
+    ::setpgid(0, 0);
     ::dup2(out_pipe[1], STDOUT_FILENO);
     ::dup2(err_pipe[1], STDERR_FILENO);
     ::close(out_pipe[0]);
@@ -102,6 +118,12 @@ RunResult run_in(const std::string& directory, const std::vector<std::string>& c
     ::close(err_pipe[1]);
     int null_input = ::open("/dev/null", O_RDONLY);
     if (null_input >= 0) ::dup2(null_input, STDIN_FILENO);
+    for (int fd : setup.broken_pipe_standard) {
+      int broken[2];
+      if (::pipe(broken) != 0) ::_exit(127);
+      ::close(broken[0]);
+      ::dup2(broken[1], fd);
+    }
     // The child gets only the three standard streams, as a user's shell gives it.
     ::close_range(3, ~0U, 0);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
@@ -111,6 +133,8 @@ RunResult run_in(const std::string& directory, const std::vector<std::string>& c
     // Ignored, the signal lets the write that passes the limit fail instead of ending the
     // process; the disposition stays so across exec.
     if (setup.file_size_limit > 0) ::signal(SIGXFSZ, SIG_IGN);
+    for (int signal_number : setup.default_signals) set_disposition(signal_number, SIG_DFL);
+    for (int signal_number : setup.ignored_signals) set_disposition(signal_number, SIG_IGN);
     for (int fd : setup.closed_standard) ::close(fd);
     // A pending alarm survives exec and ends a program that hangs.
     if (setup.timeout_seconds > 0) ::alarm(setup.timeout_seconds);
@@ -120,19 +144,63 @@ RunResult run_in(const std::string& directory, const std::vector<std::string>& c
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  // Set here too, so that the group exists whichever of the two runs first.
+  ::setpgid(child_, child_);
+  group_ = child_;
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
-  RunResult result;
-  // The outputs are small; reading one to its end before the other cannot block the child.
-  result.standard_error = read_all(err_pipe[0]);
-  result.standard_output = read_all(out_pipe[0]);
-  ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
+  out_ = out_pipe[0];
+  err_ = err_pipe[0];
+}
+
+RunningProgram::~RunningProgram() {
+  if (out_ >= 0) ::close(out_);
+  if (err_ >= 0) ::close(err_);
+  // The group holds what the child started too, should the child have left it behind.
+  if (group_ > 0) ::kill(-group_, SIGKILL);
+  if (child_ <= 0) return;
+  ::kill(child_, SIGKILL);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+RunResult RunningProgram::finish() {
+  RunResult result;
+  // Read as they come until the child ends, then what is left: a process the child left
+  // behind may hold the pipes open after it.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, child_, 0));
+  if (ended < 0) throw std::runtime_error("pidfd_open failed");
+  ::fcntl(out_, F_SETFL, O_NONBLOCK);
+  ::fcntl(err_, F_SETFL, O_NONBLOCK);
+  bool out_open = true;
+  bool err_open = true;
+  for (bool child_ended = false; !child_ended && (out_open || err_open);) {
+    struct pollfd wait[3] = {
+        {out_open ? out_ : -1, POLLIN, 0}, {err_open ? err_ : -1, POLLIN, 0}, {ended, POLLIN, 0}};
+    if (::poll(wait, 3, -1) < 0) continue;
+    child_ended = wait[2].revents != 0;
+    if (wait[0].revents != 0) out_open = read_available(out_, result.standard_output);
+    if (wait[1].revents != 0) err_open = read_available(err_, result.standard_error);
+  }
+  if (out_open) read_available(out_, result.standard_output);
+  if (err_open) read_available(err_, result.standard_error);
+  ::close(ended);
+  ::close(out_);
+  ::close(err_);
+  out_ = err_ = -1;
+  int status = 0;
+  while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.killed_by = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
+}
+
+RunResult run_in(const std::string& directory, const std::vector<std::string>& command,
+                 const ChildSetup& setup) {
+  return RunningProgram(directory, command, setup).finish();
 }
 
 RunResult run_program(const std::string& directory) {

@@ -2,6 +2,8 @@
 // run there as a child process with its standard output, standard error and exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ class WorkDir {
 
 struct RunResult {
   int exit_status = -1;  // the exit code, or -1 when the child did not exit normally
+  int killed_by = 0;     // the signal that ended the child, or 0
   std::string standard_output;
   std::string standard_error;
 };
@@ -41,6 +44,10 @@ struct ChildSetup {
   long long file_size_limit = 0;       // RLIMIT_FSIZE in bytes, when > 0, with SIGXFSZ ignored
   std::vector<int> closed_standard{};  // of descriptors 0, 1 and 2, those closed at the start
   unsigned timeout_seconds = 0;        // when > 0, the child is killed after this long
+  std::vector<int> default_signals{};  // set to their default, after the file size limit's
+  std::vector<int> ignored_signals{};  // set to be ignored, as a parent may leave them
+  // Of descriptors 1 and 2, those given the write end of a pipe whose reader is gone.
+  std::vector<int> broken_pipe_standard{};
 };
 
 // Runs argv[0] (with its arguments) in `directory`. `prefix` is put before the program, for
@@ -49,6 +56,28 @@ RunResult run_in(const std::string& directory, const std::vector<std::string>& c
                  int open_file_limit = 0);
 RunResult run_in(const std::string& directory, const std::vector<std::string>& command,
                  const ChildSetup& setup);
+
+// A child process started as run_in starts it, in a process group of its own, for a test
+// that works with it while it runs. However the test ends, the group is killed and the child
+// reaped.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& directory, const std::vector<std::string>& command,
+                 const ChildSetup& setup = {});
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  pid_t pid() const { return child_; }
+  // Reads standard output and standard error to their ends and waits for the child.
+  RunResult finish();
+
+ private:
+  pid_t child_ = -1;
+  pid_t group_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+};
 
 // Runs the program under test in `directory`.
 RunResult run_program(const std::string& directory);

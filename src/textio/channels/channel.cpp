@@ -13,8 +13,9 @@ namespace obr {
 
 Channel::Channel(ChannelTable& table, int number) : Unit(table, number), table_(table) {}
 
-void Channel::attach(int fd, Access access, std::string path) {
+void Channel::attach(int fd, Access access, std::string path, FileIdentity identity) {
   fd_ = fd;
+  identity_ = identity;
   access_ = access;
   path_ = std::move(path);
   started_output_ = false;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "run_end/run_files.h"
+#include "textio/channels/file_identity.h"
 #include "textio/channels/line_input.h"
 #include "textio/channels/line_output.h"
 
@@ -17,7 +18,7 @@ namespace obr {
 
 class ChannelTable;
 
-enum class Access : uint8_t { closed, read_write, read_only };
+enum class Access : uint8_t { closed, read_write, read_only, write_only };
 
 // A unit, with its number, path and line count, as the diagnostics name it.
 class Channel final : public Unit {
@@ -28,7 +29,9 @@ class Channel final : public Unit {
   ChannelTable& table() const { return table_; }
 
   // Attaches an opened descriptor; the open itself is open_channel's (open_file.h).
-  void attach(int fd, Access access, std::string path);
+  void attach(int fd, Access access, std::string path, FileIdentity identity = {});
+  // The file open on the channel, as the system knows it.
+  const FileIdentity& identity() const { return identity_; }
   // Names the file being opened, for a diagnostic of the open.
   void name_for_diagnostic(std::string path);
 
@@ -97,8 +100,8 @@ class Channel final : public Unit {
   void flush();
   // Closes the file, keeping it; buffered lines are written first.
   void close();
-  // Closes after a failure: buffered lines are written when `keep_pending` is set, and no
-  // further failure is reported.
+  // Closes after a failure, with the buffered lines written or not; no further failure is
+  // reported.
   void close_quietly(PendingOutput pending);
 
  private:
@@ -112,6 +115,7 @@ class Channel final : public Unit {
   int fd_ = -1;
   Access access_ = Access::closed;
   bool started_output_ = false;  // the first line has been asked for: the file was cut
+  FileIdentity identity_;
   LineInput input_;
   LineOutput output_;
 };

@@ -63,6 +63,17 @@ int open_for_reading(Channel& channel, const std::string& name) {
   return fd;
 }
 
+// An output FIFO is opened for writing only: read-write, the run would be a reader of its own,
+// so that what it wrote before a reader came would vanish at its close, and a reader that quits
+// would leave it waiting for ever instead of failing its write. Opened so, it waits for a
+// reader, as any writer of a FIFO does. A FIFO that may not be written is not read instead,
+// which would wait for a writer: the refusal is the failure.
+int open_for_writing(Channel& channel, const std::string& name) {
+  const int fd = open_retrying(name, O_WRONLY | COMMON_FLAGS);
+  if (fd < 0) fail_open(channel, errno);
+  return fd;
+}
+
 // Read-write access, created when missing; read-only when read-write is refused.
 int open_by_the_rules(Channel& channel, const std::string& name, Access& access) {
   access = Access::read_write;
@@ -113,7 +124,10 @@ OpenFailure classify_open_error(int error) {
   }
 }
 
-void open_channel(Channel& channel, std::string_view composed_name) {
+namespace {
+
+void open_named(Channel& channel, std::string_view composed_name,
+                std::span<const FileIdentity> inputs) {
   TraceScope scope(channel.table().trace(), "open_file");
   scope.note("unit", channel.number());
   std::string_view name = trim_blanks(composed_name);
@@ -122,12 +136,20 @@ void open_channel(Channel& channel, std::string_view composed_name) {
   if (name.empty() || name.find('\0') != std::string_view::npos) {
     fail_run(channel, Diagnostic::file_name);
   }
+  if (is_one_of(identity_of_name(name), inputs)) {
+    fail_run_with_reason(channel, Diagnostic::open_failure, "the file is in use as an input");
+  }
   const std::string c_name(name);
   // Channel 1 serves the input files, which the run never writes.
   const bool input = channel.number() == ChannelTable::INPUT_CHANNEL;
   Access access = Access::read_only;
-  int fd = input && names_fifo(c_name) ? open_for_reading(channel, c_name)
-                                       : open_by_the_rules(channel, c_name, access);
+  int fd = -1;
+  if (names_fifo(c_name)) {
+    access = input ? Access::read_only : Access::write_only;
+    fd = input ? open_for_reading(channel, c_name) : open_for_writing(channel, c_name);
+  } else {
+    fd = open_by_the_rules(channel, c_name, access);
+  }
   if (input && access == Access::read_write && !is_seekable(fd)) {
     fd = reopen_for_reading(channel, c_name, fd);
     access = Access::read_only;
@@ -138,12 +160,30 @@ void open_channel(Channel& channel, std::string_view composed_name) {
     ::close(fd);
     fail_open(channel, error);
   }
+  // An output FIFO put in place after the look: opened again for writing only, once the
+  // read-write descriptor is closed, so that the open waits for a reader.
+  if (!input && access == Access::read_write && S_ISFIFO(status.st_mode)) {
+    ::close(fd);
+    fd = open_for_writing(channel, c_name);
+    access = Access::write_only;
+  }
   // Linux lets a directory be opened for reading; it is no file to read or write.
   if (S_ISDIR(status.st_mode)) {
     ::close(fd);
     fail_run(channel, Diagnostic::permission);
   }
-  channel.attach(fd, access, channel.path());
+  channel.attach(fd, access, channel.path(), identity_of(status));
+}
+
+}  // namespace
+
+void open_channel(Channel& channel, std::string_view composed_name) {
+  open_named(channel, composed_name, {});
+}
+
+void open_output_channel(Channel& channel, std::string_view composed_name,
+                         std::span<const FileIdentity> inputs) {
+  open_named(channel, composed_name, inputs);
 }
 
 }  // namespace obr

@@ -3,15 +3,22 @@
 // access is asked first and read-only taken when that is refused. A failure ends the run.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "run_end/diagnostics.h"
+#include "textio/channels/file_identity.h"
 
 namespace obr {
 
 class Channel;
 
 void open_channel(Channel& channel, std::string_view composed_name);
+
+// The output's open: as above, but a file that is one of the run's inputs is refused with the
+// open-failure diagnostic before it is opened, and nothing is changed.
+void open_output_channel(Channel& channel, std::string_view composed_name,
+                         std::span<const FileIdentity> inputs);
 
 // The name that the open uses: the composed text without leading and trailing blanks.
 std::string_view trim_blanks(std::string_view text);

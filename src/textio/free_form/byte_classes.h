@@ -1,4 +1,4 @@
-// The classes of the first 64 bytes of a line as bit masks, bit k for byte k: blanks and tabs,
+// The classes of the first bytes of a line as bit masks, bit k for byte k: blanks and tabs,
 // digits, periods and signs. With them the reader finds every value of a line and checks its
 // form without looking at a byte twice. Bytes past the end of the line count as blanks.
 #pragma once

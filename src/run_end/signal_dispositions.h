@@ -1,0 +1,12 @@
+// The signal dispositions a run starts from, whatever its parent left it. A file-size limit
+// or a reader that went away must end in a failed write and its diagnostic, not in a death by
+// signal, and an inherited "ignore" for SIGCHLD would take the batch's children from it.
+#pragma once
+
+namespace obr {
+
+// Ignores SIGXFSZ and SIGPIPE and sets SIGCHLD to its default. Allocates nothing; call it
+// first thing.
+void set_signal_dispositions();
+
+}  // namespace obr
