@@ -11,7 +11,7 @@ namespace {
 
 // The runs of one full read buffer, one for each record's sample lines: records of a full
 // data set take about 4.7 KB each, and a few more runs come where other lines break them.
-constexpr size_t RUNS_OF_A_BUFFER = (size_t{1} << 20) / 512;
+constexpr size_t RUNS_OF_A_BUFFER = (size_t{1} << 18) / 512;
 
 }  // namespace
 
