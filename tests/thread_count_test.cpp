@@ -119,14 +119,15 @@ TEST(ThreadCount, WholeRunsStartHelpersByTheCpusTheyMayUse) {
   }
   const std::string one = std::to_string(allowed[0]);
   EXPECT_EQ(threads_started(one, "OBR_THREADS_UNSET=1"), 0);  // pinned to one CPU: no helper
-  EXPECT_EQ(threads_started(one, "OBR_THREADS=3"), 2 + RUNTIME_THREADS);  // unless asked for
+  // Unless asked for: two helpers, and the side task that clears the store's pages meanwhile.
+  EXPECT_EQ(threads_started(one, "OBR_THREADS=3"), 3 + RUNTIME_THREADS);
   if (allowed.size() >= 3) {
     const std::string three =
         one + "," + std::to_string(allowed[1]) + "," + std::to_string(allowed[2]);
-    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1"), 2 + RUNTIME_THREADS);
+    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1"), 3 + RUNTIME_THREADS);
     EXPECT_EQ(threads_started(three, "OBR_THREADS=1"), 0);
-    // An old output file is cut on a thread of its own while the helpers go on.
-    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1", true), 3 + RUNTIME_THREADS);
+    // An old output file is cut by the side task again, on a thread of its own.
+    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1", true), 4 + RUNTIME_THREADS);
   }
   EXPECT_EQ(threads_started(one, "OBR_THREADS_UNSET=1", true), 0);
 }

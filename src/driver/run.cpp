@@ -40,17 +40,27 @@ ControlData load_control_file(Channel& input, FileIdentity& identity) {
   return control;
 }
 
+// The store's samples faulted in on the side task.
+void fault_in_samples(void* store) {
+  const RecordStore& samples = *static_cast<const RecordStore*>(store);
+  fault_in_pages(samples.samples_begin(), samples.samples_end());
+}
+
 // The raw record file, its sample lines in columns converted on the helpers when there are any.
-void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool) {
+// The side task meanwhile clears the store's fresh pages, which the loading thread would
+// otherwise clear at each line that it converts itself.
+void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool, SideTask& side) {
   if (pool.helpers() == 0) {
     load_raw_record_file(input, store, nullptr);
     return;
   }
+  side.start(&fault_in_samples, &store);
   ColumnsConversion conversion(store, pool);
   input.set_buffer_switch(&conversion);
   load_raw_record_file(input, store, conversion.left());
   input.set_buffer_switch(nullptr);
   conversion.finish();
+  side.wait();
 }
 
 // Whether the composed name names an existing regular file.
@@ -86,11 +96,12 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
   SideTask side(pool.helpers() > 0);
   OutputStart output_start(output, store, side);
-  const ChannelTable::HelperStop helper_stop(table, [&pool, &output_start] {
+  const ChannelTable::HelperStop helper_stop(table, [&pool, &side, &output_start] {
     pool.stop();
+    if (!output_start.pending()) side.wait();
     output_start.settle_before_failure();
   });
-  load_raw_file(input, store, pool);
+  load_raw_file(input, store, pool, side);
   input.close();
   observer.note_records(store.record_count);
   inputs[2] = identity_of_name(names.ship_file_name);
