@@ -38,14 +38,17 @@ TEST(BatchRunner, AtMostNAtOnceAndEveryEndKept) {
     // Later jobs end first, so the outputs must be put back in order.
     usleep(static_cast<useconds_t>((JOBS - index) * 3000));
     if (write(STDERR_FILENO, text.data(), text.size()) < 0) _exit(99);
+    const std::string output = "job " + std::to_string(index) + " writes\n";
+    if (write(STDOUT_FILENO, output.data(), output.size()) < 0) _exit(99);
     counts->running.fetch_sub(1);
     if (index == 5) raise(SIGKILL);
     _exit(static_cast<int>(index % 3));
   };
   std::string order;
-  const DescribeJob describe = [&](size_t index, const JobEnd& end, const std::string& diagnostics,
+  const DescribeJob describe = [&](size_t index, const JobEnd& end, const JobWritten& written,
                                    const RunReport& report) {
-    EXPECT_EQ(diagnostics, "job " + std::to_string(index) + " says\n");
+    EXPECT_EQ(written.standard_error, "job " + std::to_string(index) + " says\n");
+    EXPECT_EQ(written.standard_output, "job " + std::to_string(index) + " writes\n");
     EXPECT_TRUE(report.records_known);
     EXPECT_EQ(report.records, static_cast<int32_t>(index * 10));
     if (index == 5) {
@@ -77,7 +80,7 @@ TEST(BatchRunner, OutputsWrittenInTheOrderOfTheJobs) {
     usleep(static_cast<useconds_t>((6 - index) * 4000));
     _exit(0);
   };
-  const DescribeJob describe = [](size_t index, const JobEnd&, const std::string&,
+  const DescribeJob describe = [](size_t index, const JobEnd&, const JobWritten&,
                                   const RunReport&) {
     return JobOutput{std::to_string(index) + ",", ""};
   };
@@ -93,7 +96,7 @@ TEST(BatchRunner, OutputsWrittenInTheOrderOfTheJobs) {
 
 TEST(BatchRunner, RefusedMemoryStartsNoFurtherJobAndMarksTheRest) {
   const ChildJob job = [](size_t index, RunReport&) { _exit(static_cast<int>(index)); };
-  const DescribeJob describe = [](size_t index, const JobEnd&, const std::string&,
+  const DescribeJob describe = [](size_t index, const JobEnd&, const JobWritten&,
                                   const RunReport&) -> JobOutput {
     if (index == 1) throw std::bad_alloc();
     return JobOutput{};

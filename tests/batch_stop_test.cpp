@@ -107,10 +107,13 @@ TEST(BatchStop, TheSignalIsPassedOnAndTheBatchEndsByItAfterItsSummary) {
                   "obr: 3 of 5 data sets not run: stopped by signal " +
                   std::to_string(stop.number) + " (" + stop.description + ")\n");
     // The report holds the two that ran, with their status, and nothing of the others.
-    const std::string unknown_counts = "\t\t\t\t\t\t\t\t\t\t";  // nine empty fields
+    // Eleven empty fields, then the status and the message that names the signal.
+    const std::string unknown_counts = "\t\t\t\t\t\t\t\t\t\t\t\t";
+    const std::string message =
+        "\tkilled by signal " + std::to_string(stop.number) + " (" + stop.description + ")";
     EXPECT_EQ(result.standard_output.substr(result.standard_output.find('\n') + 1),
-              data_sets.path(0) + unknown_counts + status + "\n" + data_sets.path(1) +
-                  unknown_counts + status + "\n");
+              data_sets.path(0) + unknown_counts + status + message + "\n" + data_sets.path(1) +
+                  unknown_counts + status + message + "\n");
     // Both children are gone, and no other was started.
     EXPECT_FALSE(HeldDataSets::has_reader(first));
     EXPECT_FALSE(HeldDataSets::has_reader(second));

@@ -170,15 +170,19 @@ TEST(Batch, DataSetKilledByASignal) {
   EXPECT_NE(batch.standard_error.find("obr: 1 of 2 data sets failed: " + large->path() + " (" +
                                       std::to_string(128 + SIGKILL) + ")\n"),
             std::string::npos);
-  // The killed run had loaded its records and never closed its output: `written` is unknown.
+  // The killed run had loaded its records and never closed its output: `written` and
+  // `overflowed` are unknown; the message names the signal.
   const std::vector<std::string> fields = fields_of_line(batch.standard_output, large->path());
-  ASSERT_EQ(fields.size(), 11u) << batch.standard_output;
+  ASSERT_EQ(fields.size(), 14u) << batch.standard_output;
   EXPECT_EQ(fields[2], "120");
   EXPECT_EQ(fields[5], "");
-  EXPECT_EQ(fields[10], std::to_string(128 + SIGKILL));
-  EXPECT_NE(
-      batch.standard_output.find(small->path() + "\tabcde007.raw\t4\t1\t0\t1\t0\t1\t12.5\t1\t0\n"),
-      std::string::npos)
+  EXPECT_EQ(fields[8], "");
+  EXPECT_EQ(fields[9], "0");
+  EXPECT_EQ(fields[12], std::to_string(128 + SIGKILL));
+  EXPECT_EQ(fields[13], "killed by signal " + std::to_string(SIGKILL) + " (Killed)");
+  EXPECT_NE(batch.standard_output.find(small->path() +
+                                       "\tabcde007.raw\t4\t1\t0\t1\t0\t1\t0\t0\t12.5\t1\t0\t\n"),
+            std::string::npos)
       << batch.standard_output;
 }
 
@@ -267,27 +271,32 @@ std::string copy_of_example(const WorkDir& parent) {
 
 const std::string REPORT_HEADER =
     "directory\traw_file\trecords\ttriples_l\ttriples_h\twritten\tdropped\toutside\t"
-    "azimuth_offset\trecord_offset\tstatus\n";
+    "overflowed\tirregular_lines\tazimuth_offset\trecord_offset\tstatus\tmessage\n";
+const std::string EVENTS_HEADER = "directory\tevent\tfile\tline\trecord\tdetail\n";
 
 TEST(Batch, ReportOfTheShippedExample) {
   WorkDir parent;
   copy_of_example(parent);
   // The README's worked example: 18 records, triples at records 2, 9 and 15 (mode l) and 5
   // and 12 (mode h), the one at 9 dropped for ship_heading(10), records 1, 8 and 18 outside.
-  const std::string counts = "stnab042.raw\t18\t3\t2\t4\t1\t3\t12.5\t0\t0";
+  // Two north components of the triple at record 4 (mode h) are too wide for F7.3: lines 18
+  // and 19 of examples/expected/stnab042.raw begin with seven asterisks, no other field has
+  // any, and tests/reference_model.py computes the two values as -146.38071124084138 and
+  // -158.68496450965495. Every input line carries the values of its layout.
+  const std::string counts = "stnab042.raw\t18\t3\t2\t4\t1\t3\t2\t0\t12.5\t0\t0\t";
   const RunResult report = run_in(parent.path(), {program(), "--report", "survey"});
   EXPECT_EQ(report.exit_status, 0);
   EXPECT_EQ(report.standard_error, "");
   EXPECT_EQ(report.standard_output, REPORT_HEADER + "survey\t" + counts + "\n");
 
+  // Record 9 starts on line 50 of the raw file (1 + 8 records of 2 + 4 lines, then 1).
   const RunResult here = run_in(parent.file("survey"), {program(), "--report=long"});
   EXPECT_EQ(here.exit_status, 0);
-  EXPECT_EQ(here.standard_output,
-            "directory\traw_file\trecords\ttriples_l\ttriples_h\twritten\tdropped\toutside\t"
-            "azimuth_offset\trecord_offset\tstatus\ttriple\tmode\tmissing\n"
-            ".\t" +
-                counts + "\t\t\t\n" +
-                ".\tstnab042.raw\t\t\t\t\t\t\t\t\t\t9\tl\tship_heading(10)\n");
+  EXPECT_EQ(
+      here.standard_output,
+      EVENTS_HEADER + ".\tdropped\tstnab042.raw\t50\t9\tship_heading(10)\n" +
+          ".\toverflowed\tcorrected/stnab042.raw\t18\t4\tcorrected_north(3)=-146.38071124084138\n" +
+          ".\toverflowed\tcorrected/stnab042.raw\t19\t4\tcorrected_north(4)=-158.68496450965495\n");
 }
 
 }  // namespace

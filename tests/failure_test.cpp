@@ -1,15 +1,22 @@
 // Every failure provoked for real, the way it happens to users: build/obr runs in a fresh
 // working directory, and the test checks the diagnostic lines, the exit status, that nothing
 // went to standard output, and the files left behind. Failures that no file can cause are
-// injected at the system-call level with strace.
+// injected at the system-call level with strace. Each case is checked as well: `obr --check`
+// in a second directory set up alike foretells the same lines and status, except for a
+// failure that only a write shows, and leaves every file as it found it.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,7 +61,75 @@ struct Case {
   std::function<void(const WorkDir&)> check = [](const WorkDir&) {};
   std::vector<std::string> prefix = {};  // run the program under this command
   int open_file_limit = 0;
+  bool only_a_write_shows = false;  // a check cannot foretell it, and ends with status 0
 };
+
+// Everything in a directory that a run could change: each entry's type, permissions, size,
+// time of last change and, for a file, its content; the link's target for a link.
+std::map<std::string, std::string> snapshot(const std::string& directory) {
+  std::map<std::string, std::string> entries;
+  std::vector<std::string> pending = {""};
+  while (!pending.empty()) {
+    const std::string relative = pending.back();
+    pending.pop_back();
+    const std::string path = directory + (relative.empty() ? "" : "/" + relative);
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) continue;
+    std::string state = std::to_string(status.st_mode) + " " + std::to_string(status.st_size) +
+                        " " + std::to_string(status.st_mtim.tv_sec) + "." +
+                        std::to_string(status.st_mtim.tv_nsec);
+    if (S_ISREG(status.st_mode)) {
+      std::ifstream in(path, std::ios::binary);
+      state += " " + std::string(std::istreambuf_iterator<char>(in), {});
+    } else if (S_ISLNK(status.st_mode)) {
+      state += " -> " + std::filesystem::read_symlink(path).string();
+    } else if (S_ISDIR(status.st_mode)) {
+      for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        pending.push_back((relative.empty() ? "" : relative + "/") +
+                          entry.path().filename().string());
+      }
+    }
+    entries[relative] = state;
+  }
+  return entries;
+}
+
+// The program's own lines, with DIR for the directory: strace's lines are left out.
+std::string with_placeholder(const std::string& text, const std::string& dir) {
+  std::string own;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    if (text.compare(at, 8, "strace: ") != 0) own += text.substr(at, end - at);
+    at = end;
+  }
+  for (size_t at = own.find(dir); at != std::string::npos; at = own.find(dir, at + 3)) {
+    own.replace(at, dir.size(), "DIR");
+  }
+  return own;
+}
+
+// The case checked in a directory of its own, by `obr --check` there: the real run's lines and
+// status, and no file made, changed or removed.
+void check_case(const Case& c, const RunResult& real, const std::string& real_dir) {
+  SCOPED_TRACE(std::string("--check: ") + c.what);
+  WorkDir dir;
+  c.setup(dir);
+  std::vector<std::string> command = c.prefix;
+  command.push_back(std::filesystem::absolute(program_path()).string());
+  command.push_back("--check");
+  const std::map<std::string, std::string> before = snapshot(dir.path());
+  const RunResult checked = run_in(dir.path(), command, c.open_file_limit);
+  EXPECT_TRUE(snapshot(dir.path()) == before) << "the check changed the directory";
+  EXPECT_EQ(checked.standard_output, "");
+  if (c.only_a_write_shows) {
+    EXPECT_EQ(checked.exit_status, 0) << checked.standard_error;
+    EXPECT_EQ(with_placeholder(checked.standard_error, dir.path()), "");
+    return;
+  }
+  EXPECT_EQ(checked.exit_status, real.exit_status);
+  EXPECT_EQ(with_placeholder(checked.standard_error, dir.path()),
+            with_placeholder(real.standard_error, real_dir));
+}
 
 std::string with_directory(std::string text, const std::string& dir) {
   // The search goes on after the directory put in, which may itself hold the letters DIR.
@@ -74,6 +149,7 @@ void run_case(const Case& c) {
   RunResult result = run_in(dir.path(), command, c.open_file_limit);
   EXPECT_EQ(result.exit_status, c.status) << result.standard_error;
   EXPECT_EQ(result.standard_output, "");
+  check_case(c, result, dir.path());
   if (c.status == 0) {  // a failure that the program gets past
     c.check(dir);
     return;
@@ -209,8 +285,13 @@ TEST(Failure, EachOpenAndReadEndsWithItsDiagnostic) {
          good_data_set(d);
          ASSERT_EQ(::symlink("/dev/full", d.file(OUTPUT_FILE).c_str()), 0);
        },
-       38, "error during write, unit 3, file DIR/corrected/abcde007.raw",
-       "No space left on device"},
+       38,
+       "error during write, unit 3, file DIR/corrected/abcde007.raw",
+       "No space left on device",
+       [](const WorkDir&) {},
+       {},
+       0,
+       true},
   };
   for (const Case& c : cases) run_case(c);
 }
@@ -251,11 +332,18 @@ TEST(Failure, ReadOnlyOutputFileKeepsItsOldContent) {
   const std::string path = dir.file(OUTPUT_FILE);
   const Immutable immutable(path);
   if (!immutable.set()) GTEST_SKIP() << "the file system refuses the immutable attribute";
+  // A check foretells it from the file's access, without opening it for writing.
+  const std::map<std::string, std::string> before = snapshot(dir.path());
+  const RunResult checked =
+      run_in(dir.path(), {std::filesystem::absolute(program_path()).string(), "--check"});
+  EXPECT_TRUE(snapshot(dir.path()) == before);
   RunResult result = run_program(dir.path());
   EXPECT_EQ(result.exit_status, 47);
   EXPECT_EQ(diagnostic_line_of(result.standard_error),
             "kestro: severe (47): write to READONLY file, unit 3, file " + path);
   EXPECT_EQ(dir.read(OUTPUT_FILE), old_content);
+  EXPECT_EQ(checked.exit_status, 47);
+  EXPECT_EQ(checked.standard_error, result.standard_error);
 }
 
 TEST(Failure, ReadOnlyInputFilesAreReadAfterTheReadWriteOpenIsRefused) {
@@ -337,14 +425,14 @@ TEST(Failure, InjectedSystemCallFailures) {
          EXPECT_TRUE(full_output.substr(0, written.size()) == written);  // the lines before it
          EXPECT_EQ(written.substr(written.size() - 2), "\r\n");          // whole lines only
        },
-       strace("corrected/abcde007.raw", "inject=write:error=ENOSPC:when=3")},
+       strace("corrected/abcde007.raw", "inject=write:error=ENOSPC:when=3"), 0, true},
       {"disk full at the header line", large_data_set_with_old_output, 38,
        "error during write, unit 3, file DIR/corrected/abcde007.raw", "No space left on device",
        [](const WorkDir& d) { EXPECT_EQ(d.read(OUTPUT_FILE), ""); },
-       strace("corrected/abcde007.raw", "inject=write:error=ENOSPC:when=1")},
+       strace("corrected/abcde007.raw", "inject=write:error=ENOSPC:when=1"), 0, true},
       {"close of the output fails", large_data_set_with_old_output, 38,
        "error during write, unit 3, file DIR/corrected/abcde007.raw", "Input/output error",
-       [](const WorkDir&) {}, strace("corrected/abcde007.raw", "inject=close:error=EIO")},
+       [](const WorkDir&) {}, strace("corrected/abcde007.raw", "inject=close:error=EIO"), 0, true},
       {"access refused for reading and writing, and for reading only", large_data_set, 9,
        "permission to access file denied, unit 1, file DIR/abcde007.raw", "", [](const WorkDir&) {},
        strace("abcde007.raw", "inject=openat:error=EACCES")},

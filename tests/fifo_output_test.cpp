@@ -113,5 +113,24 @@ TEST(FifoOutput, AReaderThatQuitsEndsTheRunWithTheWriteDiagnostic) {
       << result.standard_error;
 }
 
+// A check opens no output for writing, so it waits for no reader and writes nothing into the
+// FIFO; one that may not be written is foretold as the run's refusal.
+TEST(FifoOutput, ACheckNeitherOpensNorWritesIt) {
+  WorkDir dir;
+  make_data_set(dir, false);
+  const std::string fifo = dir.file(output_name(false));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  RunningProgram check(dir.path(), {program(), "--check", "--report"},
+                       ChildSetup{.timeout_seconds = 60, .default_signals = {SIGPIPE}});
+  const RunResult result = check.finish();
+  EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+  EXPECT_EQ(result.standard_error, "");
+  // No reader ever came; a writer that had opened it would still be waiting for one.
+  const int probe = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_LT(probe, 0);
+  EXPECT_EQ(errno, ENXIO);
+  if (probe >= 0) ::close(probe);
+}
+
 }  // namespace
 }  // namespace obr::testing

@@ -215,5 +215,59 @@ TEST(ByteClasses, VectorAndByteByByteClassesAgree) {
   }
 }
 
+// The values a line carries, counted as a read takes them, and what a read reports of its
+// first line: the plain one-step read and the general read count alike.
+TEST(FreeFormLineValues, CountedAsTheReadTakesThem) {
+  const struct {
+    const char* line;
+    int32_t count;
+    bool last_is_zero;
+  } cases[] = {
+      {"1 2 3", 3, false},
+      {"1,2,3", 3, false},
+      {"1 , 2 , 3", 3, false},
+      {"1,,3", 3, false},
+      {",5", 2, false},
+      {"1,2,3,", 3, false},
+      {"3*7 1", 4, false},
+      {"2*", 2, false},
+      {"2*,9", 3, false},
+      {"1 2 / 4", 2, false},
+      {"/", 0, false},
+      {"", 0, false},
+      {"  \t ", 0, false},
+      {"8,25 90.0 45.0", 4, false},
+      {"5 words of text", 4, false},
+      {"1 2 3 4 5 0", 6, true},
+      {"1 2 3 4 5 0.0", 6, false},
+      {"1 2 3 4 5 2*0", 7, false},
+      {"  1.500   2.000 0", 3, true},
+      {"T F 'x'", 3, false},
+  };
+  for (const auto& c : cases) {
+    const LineValues found = count_line_values(c.line);
+    EXPECT_EQ(found.count, c.count) << c.line;
+    EXPECT_EQ(found.last_is_zero, c.last_is_zero) << c.line;
+  }
+  // Through a read of eight integers: its first line's number and values, however the read
+  // goes on. Line 1 is plain and exact, line 2 has one value too many (read in one step),
+  // line 3 has a comma (the general read) and draws its last value from line 4.
+  testing::ChannelFile file("1 2 3 4 5 6 7 8\n1 2 3 4 5 6 7 8 9\n1,2 3 4 5 6 7\n8\n");
+  int32_t v[8];
+  const FreeFormTarget targets[] = {FreeFormTarget::of(v[0]), FreeFormTarget::of(v[1]),
+                                    FreeFormTarget::of(v[2]), FreeFormTarget::of(v[3]),
+                                    FreeFormTarget::of(v[4]), FreeFormTarget::of(v[5]),
+                                    FreeFormTarget::of(v[6]), FreeFormTarget::of(v[7])};
+  const std::pair<int64_t, int32_t> expected[] = {{1, 8}, {2, 9}, {3, 7}};
+  for (const auto& [number, count] : expected) {
+    LineValues first;
+    ASSERT_EQ(read_free_form(file.channel(), targets, AtEndOfFile::fail_run, &first),
+              ReadResult::ok);
+    EXPECT_EQ(first.number, number);
+    EXPECT_EQ(first.count, count) << "line " << number;
+  }
+  EXPECT_EQ(v[7], 8);
+}
+
 }  // namespace
 }  // namespace obr

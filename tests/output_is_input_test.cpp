@@ -54,15 +54,19 @@ const Link INPUT_LINKS[] = {
 };
 
 TEST(OutputIsInput, RefusedWithTheOpenFailureAndNothingChanged) {
+  // The run, the batch of one, and the check, which foretells the refusal.
+  const std::vector<std::string> arguments[] = {{}, {"."}, {"--check"}};
   for (const Link& link : INPUT_LINKS) {
-    for (const bool batch : {false, true}) {
-      SCOPED_TRACE(std::string(link.what) + (batch ? ", in the batch" : ""));
+    for (const std::vector<std::string>& options : arguments) {
+      const bool batch = options == std::vector<std::string>{"."};
+      SCOPED_TRACE(std::string(link.what) + (options.empty() ? "" : ", with " + options[0]));
       WorkDir dir;
       write_one_triple_data_set(dir);
       link.make(dir);
       const std::map<std::string, std::string> before = contents(dir);
-      const RunResult result =
-          batch ? run_in(dir.path(), {program(), "."}) : run_program(dir.path());
+      std::vector<std::string> command = {program()};
+      command.insert(command.end(), options.begin(), options.end());
+      const RunResult result = run_in(dir.path(), command);
       EXPECT_EQ(result.exit_status, 30);
       const std::string expected =
           "kestro: the file is in use as an input\n"

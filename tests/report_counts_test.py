@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """The report's counts on generated data sets of every shape the generator makes (random
 kinds of several sizes, given kind sequences, given and random missing ship values): all run
-in one call of `obr --report=long`, each line checked against the relations the manual page
-states and against a walk over the data set's files done here.
+in one call of `obr --report` and one of `obr --report=long`, each line checked against the
+relations the manual page states and against a walk over the data set's files done here, and
+the fields written as asterisks against the corrected file of the reference model.
 
     report_counts_test.py PROGRAM MAKE_DATASET
 """
 import csv
 import io
 import os
+import reference_model
 import shutil
 import subprocess
 import sys
@@ -34,11 +36,13 @@ def lines_of(path):
 
 
 def kinds_of_raw_file(path):
-    lines, kinds, pos = lines_of(path), [], 1
+    """The kinds of the records, and the line on which each record begins."""
+    lines, kinds, starts, pos = lines_of(path), [], [], 1
     while pos + 1 < len(lines) and len(kinds) < 5000:
         kinds.append(int(lines[pos].split()[0]))
+        starts.append(pos + 1)
         pos += 2 + int(lines[pos + 1].split()[4])
-    return kinds
+    return kinds, starts
 
 
 def walk(kinds, ship):
@@ -63,22 +67,38 @@ def walk(kinds, ship):
 def expected_of(directory):
     control = lines_of(os.path.join(directory, "obr.inp"))
     raw_name = control[0][0:3] + control[0][4:6] + "%03d" % int(control[1]) + ".raw"
-    kinds = kinds_of_raw_file(os.path.join(directory, raw_name))
+    kinds, starts = kinds_of_raw_file(os.path.join(directory, raw_name))
     ship = [[float(v) for v in line.split()[4:7]]
             for line in lines_of(os.path.join(directory, "shipcr%03d.dat" % int(control[1])))]
     triples = walk(kinds, ship)
     covered = {r for first, _, _ in triples for r in (first, first + 1, first + 2)}
-    return raw_name, kinds, triples, covered, control[3].split()
+    return raw_name, kinds, starts, triples, covered, control[3].split()
+
+
+def overflowed_in_model(directory):
+    """The fields of seven or two, three, four asterisks in the model's corrected file."""
+    output, _ = reference_model.model_output(directory)
+    count = 0
+    for line in output.decode("latin-1").split("\r\n")[1:]:
+        if len(line) == 42:  # a sample line: five fields of a blank and F7.3
+            count += sum(line[8 * k + 1:8 * k + 8] == "*" * 7 for k in range(5))
+        elif len(line) == 25:  # header line 1: I2 1X I2 1X I3 1X I2 1X I3 3(1X I2)
+            fields = [(0, 2), (3, 5), (6, 9), (10, 12), (13, 16), (17, 19), (20, 22), (23, 25)]
+            count += sum(line[a:b] == "*" * (b - a) for a, b in fields)
+        elif len(line) == 32:  # header line 2: I3 1X I4 4(1X I3) 1X I2 1X I4
+            fields = [(0, 3), (4, 8), (9, 12), (13, 16), (17, 20), (21, 24), (25, 27), (28, 32)]
+            count += sum(line[a:b] == "*" * (b - a) for a, b in fields)
+    return count
 
 
 def check(directory, row, dropped_rows, failures):
     def fail(what):
         failures.append("%s: %s" % (directory, what))
 
-    raw_name, kinds, triples, covered, control_values = expected_of(directory)
+    raw_name, kinds, starts, triples, covered, control_values = expected_of(directory)
     counts = {key: int(row[key]) for key in
               ["records", "triples_l", "triples_h", "written", "dropped", "outside",
-               "record_offset", "status"]}
+               "overflowed", "irregular_lines", "record_offset", "status"]}
     # The relations of the manual page.
     if counts["triples_l"] + counts["triples_h"] != counts["written"] + counts["dropped"]:
         fail("triples found are not those written plus those dropped")
@@ -97,16 +117,20 @@ def check(directory, row, dropped_rows, failures):
                 "triples_h": sum(m == "h" for _, m, _ in triples),
                 "dropped": sum(bool(missing) for _, _, missing in triples),
                 "outside": len(kinds) - len(covered), "record_offset": int(control_values[4]),
-                "status": 0}
+                "overflowed": overflowed_in_model(directory), "irregular_lines": 0, "status": 0}
     expected["written"] = len(triples) - expected["dropped"]
     for key, value in expected.items():
         if counts[key] != value:
             fail("%s is %d, the files give %d" % (key, counts[key], value))
     if row["raw_file"] != raw_name or float(row["azimuth_offset"]) != float(control_values[0]):
         fail("raw_file or azimuth_offset differ from the control file's")
-    listed = [(int(r["triple"]), r["mode"], r["missing"]) for r in dropped_rows]
-    if listed != [t for t in triples if t[2]]:
-        fail("dropped triples %r, the files give %r" % (listed, [t for t in triples if t[2]]))
+    if row["message"] != "":
+        fail("a message for a data set that worked: %r" % row["message"])
+    listed = [(int(r["record"]), int(r["line"]), r["file"], r["detail"]) for r in dropped_rows]
+    walked = [(first, starts[first - 1], raw_name, missing) for first, _, missing in triples
+              if missing]
+    if listed != walked:
+        fail("dropped triples %r, the files give %r" % (listed, walked))
 
 
 def main():
@@ -118,22 +142,30 @@ def main():
             directory = os.path.join(work, "set%d" % number)
             subprocess.run([sys.executable, make_dataset, directory] + shape, check=True)
             directories.append(directory)
-        run = subprocess.run([program, "-j", "4", "--report=long"] + directories,
-                             capture_output=True)
         failures = []
-        if run.returncode != 0 or run.stderr:
-            failures.append("the batch ended %d: %r" % (run.returncode, run.stderr))
-        rows = list(csv.DictReader(io.StringIO(run.stdout.decode()), delimiter="\t"))
+        tables = []
+        for form in ("--report", "--report=long"):
+            run = subprocess.run([program, "-j", "4", form] + directories, capture_output=True)
+            if run.returncode != 0 or run.stderr:
+                failures.append("the batch ended %d: %r" % (run.returncode, run.stderr))
+            tables.append(list(csv.DictReader(io.StringIO(run.stdout.decode()), delimiter="\t")))
+        rows, events = tables
         for directory in directories:
-            mine = [row for row in rows if row["directory"] == directory]
-            counts = [row for row in mine if row["records"] != ""]
+            counts = [row for row in rows if row["directory"] == directory]
             if len(counts) != 1:
                 failures.append("%s: %d lines of counts" % (directory, len(counts)))
                 continue
-            check(directory, counts[0], [row for row in mine if row["triple"] != ""], failures)
-        dropped_somewhere = any(row["triple"] != "" for row in rows)
-        if not dropped_somewhere:
+            mine = [row for row in events if row["directory"] == directory]
+            overflowed = [row for row in mine if row["event"] == "overflowed"]
+            if len(overflowed) != int(counts[0]["overflowed"]):
+                failures.append("%s: %d events of overflowed fields for %s counted"
+                                % (directory, len(overflowed), counts[0]["overflowed"]))
+            check(directory, counts[0], [row for row in mine if row["event"] == "dropped"],
+                  failures)
+        if not any(row["event"] == "dropped" for row in events):
             failures.append("no data set had a dropped triple: the shapes test too little")
+        if not any(row["event"] == "overflowed" for row in events):
+            failures.append("no data set had a field written as asterisks: too little tested")
         for failure in failures:
             print(failure)
         print("%d passed, %d failed" % (len(SHAPES) - len(failures) if not failures else 0,

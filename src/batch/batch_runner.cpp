@@ -3,6 +3,7 @@
 // only the descriptors this process was given, so it runs as if started on its own.
 #include "batch/batch_runner.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -54,6 +55,7 @@ struct RunningJob {
   size_t index;
   size_t slot;
   int diagnostics_fd;  // an anonymous file that receives the child's standard error
+  int output_fd;       // and one for its standard output, or -1
 };
 
 // What the child wrote, from the start of the file; what could not be read is lost with it.
@@ -77,8 +79,13 @@ size_t at_once(size_t count, unsigned most_at_once) {
 
 class Batch {
  public:
-  Batch(size_t count, unsigned most_at_once, const ChildJob& job, const DescribeJob& describe)
-      : job_(job), describe_(describe), slots_(at_once(count, most_at_once)), outputs_(count) {
+  Batch(size_t count, unsigned most_at_once, const ChildJob& job, const DescribeJob& describe,
+        ChildOutput output)
+      : job_(job),
+        describe_(describe),
+        keep_output_(output == ChildOutput::kept),
+        slots_(at_once(count, most_at_once)),
+        outputs_(count) {
     result_.ends.resize(count);
     running_.reserve(at_once(count, most_at_once));
     for (size_t k = at_once(count, most_at_once); k > 0; --k) free_slots_.push_back(k - 1);
@@ -113,41 +120,61 @@ class Batch {
       start_error_ = errno;
       return false;
     }
+    const int output_fd = keep_output_ ? ::memfd_create("obr-output", MFD_CLOEXEC) : -1;
+    if (keep_output_ && output_fd < 0) {
+      start_error_ = errno;
+      ::close(fd);
+      return false;
+    }
+    const auto close_both = [fd, output_fd] {
+      ::close(fd);
+      if (output_fd >= 0) ::close(output_fd);
+    };
     const size_t slot = free_slots_.back();
     RunReport& report = slots_.fresh_slot(slot);
     const pid_t parent = ::getpid();
     StopSignals::Held held(signals_);
     // Looked at again with the signals held: a stop that came since starts nothing.
     if (stopping()) {
-      ::close(fd);
+      close_both();
       return false;
     }
     const pid_t pid = ::fork();
     if (pid < 0) {
       start_error_ = errno;
-      ::close(fd);
+      close_both();
       return false;
     }
-    if (pid == 0) run_child(index, fd, report, parent, held);
+    if (pid == 0) run_child(index, fd, output_fd, report, parent, held);
     free_slots_.pop_back();
-    running_.push_back({pid, index, slot, fd});
+    running_.push_back({pid, index, slot, fd, output_fd});
     return true;
   }
 
-  [[noreturn]] void run_child(size_t index, int fd, RunReport& report, pid_t parent,
+  [[noreturn]] void run_child(size_t index, int fd, int output_fd, RunReport& report, pid_t parent,
                               StopSignals::Held& held) {
     // Killed when the parent dies; and a parent that died before this was asked for is not
     // there to take the job's result, so the job is not started.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
       ::_exit(NOT_STARTED_STATUS);
     held.release_in_child(signals_);
-    // Started without a standard error, this process may have been given 2 for the file.
+    // Started without a standard output or error, this process may have been given 1 or 2
+    // for the files: each is moved to its place without closing the other first.
+    const int moved_output =
+        output_fd == STDERR_FILENO ? ::fcntl(output_fd, F_DUPFD_CLOEXEC, 3) : output_fd;
+    if (keep_output_ && moved_output < 0) ::_exit(NOT_STARTED_STATUS);
     if (fd != STDERR_FILENO) {
       if (::dup2(fd, STDERR_FILENO) < 0) ::_exit(NOT_STARTED_STATUS);
-      ::close(fd);
+      if (fd != STDOUT_FILENO) ::close(fd);
+    }
+    if (keep_output_ && moved_output != STDOUT_FILENO) {
+      if (::dup2(moved_output, STDOUT_FILENO) < 0) ::_exit(NOT_STARTED_STATUS);
+      ::close(moved_output);
     }
     for (const RunningJob& other : running_) {
-      if (other.diagnostics_fd != STDERR_FILENO) ::close(other.diagnostics_fd);
+      for (const int other_fd : {other.diagnostics_fd, other.output_fd}) {
+        if (other_fd > STDERR_FILENO) ::close(other_fd);
+      }
     }
     try {
       job_(index, report);
@@ -162,8 +189,8 @@ class Batch {
   void fail_to_start(size_t index) {
     result_.ends[index] = {NOT_STARTED_STATUS, 0};
     describe_safely(index,
-                    "obr: no process could be started for the data set: " +
-                        std::string(std::strerror(start_error_)) + "\n",
+                    {std::string(), "obr: no process could be started for the data set: " +
+                                        std::string(std::strerror(start_error_)) + "\n"},
                     slots_.fresh_slot(0));
   }
 
@@ -218,20 +245,22 @@ class Batch {
   void finish(const RunningJob& done, const JobEnd& end) {
     result_.ends[done.index] = end;
     free_slots_.push_back(done.slot);
-    std::string diagnostics;
+    JobWritten written;
     try {
-      diagnostics = read_whole(done.diagnostics_fd);
+      written.standard_error = read_whole(done.diagnostics_fd);
+      if (done.output_fd >= 0) written.standard_output = read_whole(done.output_fd);
     } catch (const std::bad_alloc&) {
       result_.memory_refused = true;
     }
     ::close(done.diagnostics_fd);
-    describe_safely(done.index, diagnostics, slots_.slot(done.slot));
+    if (done.output_fd >= 0) ::close(done.output_fd);
+    describe_safely(done.index, written, slots_.slot(done.slot));
   }
 
   // What the job prints; under a refusal of memory, nothing but its place in the summary.
-  void describe_safely(size_t index, const std::string& diagnostics, const RunReport& report) {
+  void describe_safely(size_t index, const JobWritten& written, const RunReport& report) {
     try {
-      outputs_[index] = describe_(index, result_.ends[index], diagnostics, report);
+      outputs_[index] = describe_(index, result_.ends[index], written, report);
     } catch (const std::bad_alloc&) {
       result_.memory_refused = true;
       outputs_[index].emplace();
@@ -250,6 +279,7 @@ class Batch {
 
   const ChildJob& job_;
   const DescribeJob& describe_;
+  const bool keep_output_;
   ReportSlots slots_;
   std::vector<std::optional<JobOutput>> outputs_;
   std::vector<size_t> free_slots_;
@@ -265,9 +295,9 @@ class Batch {
 }  // namespace
 
 BatchResult run_batch(size_t count, unsigned most_at_once, const ChildJob& job,
-                      const DescribeJob& describe) {
+                      const DescribeJob& describe, ChildOutput output) {
   if (count == 0) return {};
-  return Batch(count, most_at_once == 0 ? 1 : most_at_once, job, describe).run();
+  return Batch(count, most_at_once == 0 ? 1 : most_at_once, job, describe, output).run();
 }
 
 }  // namespace obr

@@ -1,6 +1,7 @@
 // Running jobs in child processes, at most a given number at once. Each child's standard
-// error is kept aside and its report lives in memory shared with this process, so that both
-// survive however the child ends; the outputs are written whole, in the order of the jobs.
+// error (and, when asked, its standard output) is kept aside and its report lives in memory shared
+// with this process, so that both survive however the child ends; the outputs are written whole, in
+// the order of the jobs.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +29,14 @@ struct JobOutput {
 // Runs in the child, with standard error redirected; it ends the process (a return ends it
 // with status 0).
 using ChildJob = std::function<void(size_t index, RunReport& report)>;
-// Runs in this process when job `index` has ended, with what it wrote on standard error.
-using DescribeJob = std::function<JobOutput(
-    size_t index, const JobEnd& end, const std::string& diagnostics, const RunReport& report)>;
+// What a job wrote: on standard output and on standard error.
+struct JobWritten {
+  std::string standard_output;
+  std::string standard_error;
+};
+// Runs in this process when job `index` has ended, with what it wrote.
+using DescribeJob = std::function<JobOutput(size_t index, const JobEnd& end,
+                                            const JobWritten& written, const RunReport& report)>;
 
 struct BatchResult {
   std::vector<JobEnd> ends;     // one for each job, in the order of the jobs
@@ -44,7 +50,11 @@ struct BatchResult {
 // any more, the running ones are waited for and the ones not started are marked. A child
 // never outlives this process: it is killed when its parent dies. A refusal of memory before
 // the first job is thrown as std::bad_alloc.
+// Whether the children's standard output is kept aside like their standard error, or is
+// this process's own (a job that writes nothing there takes one descriptor less).
+enum class ChildOutput { own, kept };
+
 BatchResult run_batch(size_t count, unsigned most_at_once, const ChildJob& job,
-                      const DescribeJob& describe);
+                      const DescribeJob& describe, ChildOutput output = ChildOutput::kept);
 
 }  // namespace obr

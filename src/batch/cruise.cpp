@@ -5,8 +5,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_runner.h"
@@ -15,12 +17,34 @@
 #include "batch/summary.h"
 #include "plain_io/write_all.h"
 #include "report/report_table.h"
+#include "report/run_report.h"
 #include "run_end/exit_status.h"
 #include "workers/usable_cpus.h"
 
 namespace obr {
 
 namespace {
+
+// The text of a failing data set's diagnostic after "kestro: severe (N): ", or what ended it
+// otherwise; empty for a data set that worked.
+std::string failure_message(const JobEnd& end, const std::string& diagnostics) {
+  if (end.status == 0) return {};
+  const std::string_view severe = "kestro: severe (";
+  for (size_t at = 0; at < diagnostics.size();) {
+    const size_t line_end = std::min(diagnostics.find('\n', at), diagnostics.size());
+    const std::string_view line(diagnostics.data() + at, line_end - at);
+    const size_t text = line.find("): ");
+    if (line.starts_with(severe) && text != std::string_view::npos) {
+      return std::string(line.substr(text + 3));
+    }
+    at = line_end + 1;
+  }
+  if (end.signal != 0) {
+    return "killed by signal " + std::to_string(end.signal) + " (" + ::strsignal(end.signal) + ")";
+  }
+  std::string first = diagnostics.substr(0, diagnostics.find('\n'));
+  return first.starts_with("obr: ") ? first.substr(5) : first;
+}
 
 int first_failing_status(const std::vector<JobEnd>& ends) {
   for (const JobEnd& end : ends) {
@@ -45,28 +69,37 @@ int run_cruise(const CruisePlan& plan, RecordStore& store) {
   const unsigned jobs = plan.jobs != 0 ? plan.jobs : usable_cpus();
   // Data sets side by side share the CPUs: each runs without helper threads.
   const bool side_by_side = jobs > 1 && directories.size() > 1;
-  const RunSettings settings = side_by_side ? RunSettings{{1, true}} : plan.settings;
+  RunSettings settings = plan.settings;
+  if (side_by_side) settings.threads = {1, true};
 
   bool output_failed = false;
   if (plan.report != ReportForm::none) {
     output_failed = !write_all(STDOUT_FILENO, report_header(plan.report));
   }
   const ChildJob job = [&](size_t index, RunReport& report) {
-    run_data_set(directories[index], settings, store, report);
+    run_data_set(directories[index], settings, plan.report, store, report);
   };
-  const DescribeJob describe = [&](size_t index, const JobEnd& end, const std::string& diagnostics,
+  const DescribeJob describe = [&](size_t index, const JobEnd& end, const JobWritten& written,
                                    const RunReport& report) {
     JobOutput output;
-    if (plan.report != ReportForm::none) {
-      output.standard_output = report_lines(plan.report, directories[index], &report, end.status);
+    const std::string& diagnostics = written.standard_error;
+    if (plan.report == ReportForm::counts) {
+      output.standard_output =
+          report_line(directories[index], &report, end.status, failure_message(end, diagnostics));
+    } else if (plan.report == ReportForm::long_form) {
+      output.standard_output = written.standard_output;
     }
+    if (report.events_lost) output_failed = true;
     if (end.status != 0 || !diagnostics.empty()) {
       output.standard_error =
           failure_heading(directories[index], end.status, end.signal) + diagnostics;
     }
     return output;
   };
-  const BatchResult result = run_batch(directories.size(), jobs, job, describe);
+  // Only the long form's events come on the data sets' standard output.
+  const BatchResult result =
+      run_batch(directories.size(), jobs, job, describe,
+                plan.report == ReportForm::long_form ? ChildOutput::kept : ChildOutput::own);
   output_failed = output_failed || result.output_failed;
 
   int status = first_failing_status(result.ends);

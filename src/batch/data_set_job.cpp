@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "driver/run.h"
+#include "report/event_table.h"
 #include "report/run_report.h"
 #include "run_end/diagnostics.h"
 #include "run_end/memory_refusal.h"
@@ -31,9 +32,11 @@ namespace {
 
 }  // namespace
 
-void run_data_set(const std::string& directory, const RunSettings& settings, RecordStore& store,
-                  RunReport& report) {
+void run_data_set(const std::string& directory, const RunSettings& settings, ReportForm form,
+                  RecordStore& store, RunReport& report) {
   if (::chdir(directory.c_str()) != 0) fail_to_enter(directory, errno);
+  EventTable events(STDOUT_FILENO, directory);
+  if (form == ReportForm::long_form) report.events = &events;
   run(store, settings, report);
 }
 

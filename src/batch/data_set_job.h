@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "report/report_form.h"
 
 namespace obr {
 
@@ -14,8 +15,8 @@ struct RunReport;
 // Enters the directory and runs the program there with the settings, the report observing
 // the run; ends the process. A directory that cannot be entered ends it with the diagnostic
 // of a failed open (29 where it does not exist, 9 where access is refused), naming the
-// directory.
+// directory. In the long form the run's events are written on standard output.
 [[noreturn]] void run_data_set(const std::string& directory, const RunSettings& settings,
-                               RecordStore& store, RunReport& report);
+                               ReportForm form, RecordStore& store, RunReport& report);
 
 }  // namespace obr

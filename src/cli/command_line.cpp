@@ -45,7 +45,14 @@ int parse_and_run(int argc, char** argv, RecordStore& store) {
   const Options& options = std::get<Options>(parsed);
   if (options.help) return print(usage_text());
   if (options.version) return print(version_text());
-  const CruisePlan plan{options.directories, options.jobs, options.report, settings_of_run()};
+  CruisePlan plan{options.directories, options.jobs, options.report, settings_of_run()};
+  plan.settings.mode = options.mode;
+  // `obr --check` alone checks the working directory as `obr` runs it: in this process, with
+  // the run's very diagnostics and nothing before them.
+  if (options.mode == RunMode::check && options.directories.empty() && options.jobs == 0 &&
+      options.report == ReportForm::none) {
+    run(store, plan.settings);
+  }
   try {
     return run_cruise(plan, store);
   } catch (const std::system_error& failure) {

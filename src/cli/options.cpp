@@ -1,4 +1,4 @@
-// The option grammar: -h, --help, --version, -j N, -jN, --jobs N, --jobs=N, --report,
+// The option grammar: -h, --help, --version, --check, -j N, -jN, --jobs N, --jobs=N, --report,
 // --report=long, and "--" before directories whose names begin with a dash.
 #include "cli/options.h"
 
@@ -49,6 +49,8 @@ class Parser {
       options_.help = true;
     } else if (word == "--version") {
       options_.version = true;
+    } else if (word == "--check") {
+      options_.mode = RunMode::check;
     } else if (word == "--report") {
       options_.report = ReportForm::counts;
     } else if (word.starts_with("--report=")) {

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "report/report_form.h"
+#include "textio/channels/run_mode.h"
 
 namespace obr {
 
 struct Options {
   bool help = false;
   bool version = false;
-  unsigned jobs = 0;  // 0: as many as the CPUs the process may use
+  RunMode mode = RunMode::write;  // --check: everything up to the output, nothing written
+  unsigned jobs = 0;              // 0: as many as the CPUs the process may use
   ReportForm report = ReportForm::none;
   std::vector<std::string> directories;  // none: the working directory
 };

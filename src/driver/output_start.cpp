@@ -20,12 +20,14 @@ void OutputStart::open(std::string_view output_file_name, std::span<const FileId
   OperationTrace& trace = output_.table().trace();
   TraceScope scope(trace, "open_output_file");
   open_output_channel(output_, output_file_name, inputs);
-  output_.begin_cut();
+  const bool cut_to_make = output_.begin_cut();
   trace_at_open_ = trace;
   begun_ = true;
   // Only an old file with bytes to give back makes a cut worth a thread.
   struct stat status;
-  if (::fstat(output_.descriptor(), &status) == 0 && status.st_size > 0) {
+  if (!cut_to_make) {
+    cut_reason_ = 0;
+  } else if (::fstat(output_.descriptor(), &status) == 0 && status.st_size > 0) {
     side_.start(&OutputStart::cut, this);
   } else {
     cut(this);

@@ -49,15 +49,16 @@ void fault_in_samples(void* store) {
 // The raw record file, its sample lines in columns converted on the helpers when there are any.
 // The side task meanwhile clears the store's fresh pages, which the loading thread would
 // otherwise clear at each line that it converts itself.
-void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool, SideTask& side) {
+void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool, SideTask& side,
+                   ReadObserver& observer) {
   if (pool.helpers() == 0) {
-    load_raw_record_file(input, store, nullptr);
+    load_raw_record_file(input, store, nullptr, observer);
     return;
   }
   side.start(&fault_in_samples, &store);
   ColumnsConversion conversion(store, pool);
   input.set_buffer_switch(&conversion);
-  load_raw_record_file(input, store, conversion.left());
+  load_raw_record_file(input, store, conversion.left(), observer);
   input.set_buffer_switch(nullptr);
   conversion.finish();
   side.wait();
@@ -68,6 +69,13 @@ bool names_regular_file(std::string_view composed_name) {
   const std::string name(trim_blanks(composed_name));
   struct stat status;
   return ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The output file's name as the user finds it in the working directory: "corrected/NAME".
+std::string_view shown_output_name(std::string_view output_file_name) {
+  std::string_view name = trim_blanks(output_file_name);
+  if (name.starts_with("./")) name.remove_prefix(2);
+  return name;
 }
 
 // The size of the file open on the channel; 0 when it is not a regular file.
@@ -91,6 +99,8 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   const FileNames names = compose_file_names(control);
   observer.note_control(trim_blanks(names.raw_file_name), control.angle_offset,
                         control.mode_offset());
+  observer.note_file_names(trim_blanks(names.ship_file_name),
+                           shown_output_name(names.output_file_name));
   open_channel(input, names.raw_file_name);
   inputs[1] = input.identity();
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
@@ -101,7 +111,7 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
     if (!output_start.pending()) side.wait();
     output_start.settle_before_failure();
   });
-  load_raw_file(input, store, pool, side);
+  load_raw_file(input, store, pool, side, observer);
   input.close();
   observer.note_records(store.record_count);
   inputs[2] = identity_of_name(names.ship_file_name);
@@ -110,8 +120,9 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   // such an open waits until the output file has its header line.
   if (!names_regular_file(names.ship_file_name)) output_start.complete();
   open_channel(input, names.ship_file_name);
-  load_ship_track_file(input, store);
+  load_ship_track_file(input, store, observer);
   input.close();
+  observer.note_ship_loaded();
   walk_triples(output, store, control.mode_offset(), control.angle_offset, pool, output_start,
                observer);
   output_start.complete();
@@ -122,13 +133,15 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
 // The normal end: every channel closed, nothing printed, exit status 0.
 [[noreturn]] void stop_run(ChannelTable& table) {
   for (int number = 1; number <= 3; ++number) table.channel(number).close();
+  table.say_last_words();
   end_process(0);
 }
 
 }  // namespace
 
 void run(RecordStore& store, const RunSettings& settings, RunObserver& observer) {
-  ChannelTable table;
+  ChannelTable table(settings.mode);
+  const ChannelTable::LastWords last_words(table, [&observer] { observer.note_run_ending(); });
   const MemoryRefusal memory_refusal(table);
   TraceScope scope(table.trace(), "run");
   run_phases(table, store, settings.threads, observer);

@@ -3,6 +3,7 @@
 
 #include "driver/run_observer.h"
 #include "driver/thread_count.h"
+#include "textio/channels/run_mode.h"
 
 namespace obr {
 
@@ -11,10 +12,12 @@ struct RecordStore;
 // What the caller decides for the run.
 struct RunSettings {
   ThreadCount threads;
+  RunMode mode = RunMode::write;  // a check does everything up to the output, writing nothing
 };
 
 // Runs the program in the working directory with the given store, which must be all zero.
-// It ends the process: with status 0 after a normal run, or with a diagnostic's number.
+// It ends the process: with status 0 after a normal run, or with a diagnostic's number. A
+// check (RunMode::check) does the same up to the output, which it neither creates nor writes.
 // The observer is told the run's counts as each becomes known.
 [[noreturn]] void run(RecordStore& store, const RunSettings& settings, RunObserver& observer);
 

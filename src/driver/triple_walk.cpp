@@ -31,6 +31,7 @@ struct Pending {
   std::array<CorrectedCarry::Holder, MAX_SAMPLES> holders;
   CorrectedValues corrected;
   LineBlock lines;
+  unsigned overflowed = 0;  // fields written as asterisks
 };
 
 struct CorrectAndFormat {
@@ -41,19 +42,27 @@ struct CorrectAndFormat {
                        std::span<const CorrectedCarry::Holder>(p.holders.data(), p.carried),
                        p.positions, p.corrected.north.data(), p.corrected.east.data());
     p.lines.clear();
-    format_triple(p.lines, *store, p.triple.i, p.triple.mode_letter, p.corrected);
+    p.overflowed = format_triple(p.lines, *store, p.triple.i, p.triple.mode_letter, p.corrected);
   }
 };
 
+// The fields written as asterisks are told in the order of the file, with their lines.
 struct Write {
   Channel* output;
   OutputStart* output_start;
+  const RecordStore* store;
+  RunObserver* observer;
   void operator()(Pending& p) const {
     // The first triple waits for the cut and the header line.
     output_start->complete();
     TraceScope scope(output->table().trace(), "write_triple");
     scope.note("record", p.triple.i);
+    const int64_t first_line = output->line_number() + 1;
     output->write_lines(p.lines.bytes(), p.lines.lines());
+    if (p.overflowed != 0) {
+      observer->fields_overflowed(*store, p.triple.i, p.triple.mode_letter, p.corrected, first_line,
+                                  p.overflowed);
+    }
   }
 };
 
@@ -65,7 +74,8 @@ void walk_triples(Channel& output, const RecordStore& store, int32_t control_mod
                   double angle_offset, WorkerPool& pool, OutputStart& output_start,
                   RunObserver& observer) {
   Pipeline<Pending, CorrectAndFormat, Write> pipeline(
-      pool, BATCH, CorrectAndFormat{&store, angle_offset}, Write{&output, &output_start});
+      pool, BATCH, CorrectAndFormat{&store, angle_offset},
+      Write{&output, &output_start, &store, &observer});
   // Reserved here, the blocks never grow; only what is written is ever touched.
   for (auto& batch : pipeline.slots()) {
     for (Pending& p : batch) p.lines.reserve(most_triple_bytes());
@@ -90,7 +100,7 @@ void walk_triples(Channel& output, const RecordStore& store, int32_t control_mod
       pipeline.push();
     } else {
       tally.drop();
-      observer.note_dropped(walk.i, walk.mode_letter, missing_ship_values(store, walk.i));
+      observer.note_dropped(store, walk.i, walk.mode_letter, missing_ship_values(store, walk.i));
     }
     walk.i += 1;
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/file_layouts.h"
+#include "input/read_observer.h"
 #include "input/sample_line.h"
 #include "run_end/diagnostics.h"
 #include "store/record_store.h"
@@ -25,45 +26,53 @@ namespace {
                             "), unit %d, file %s");
 }
 
+constexpr int32_t HEADER_VALUES = 8;
+
 // Reads record r; false when the file ended inside it.
-bool load_record(Channel& channel, RecordStore& store, int r, std::vector<ColumnsRun>* left) {
+bool load_record(Channel& channel, RecordStore& store, int r, std::vector<ColumnsRun>* left,
+                 ReadObserver& observer) {
   std::array<int32_t, 7>& line1 = store.rec_line1[r];
   const FreeFormTarget first[] = {
       FreeFormTarget::of(store.rec_kind[r]), FreeFormTarget::of(line1[0]),
       FreeFormTarget::of(line1[1]),          FreeFormTarget::of(line1[2]),
       FreeFormTarget::of(line1[3]),          FreeFormTarget::of(line1[4]),
       FreeFormTarget::of(line1[5]),          FreeFormTarget::of(line1[6])};
-  if (read_free_form(channel, first, AtEndOfFile::return_end) == ReadResult::end_of_file)
-    return false;
+  LineValues line;
+  ReadResult result = read_free_form(channel, first, AtEndOfFile::return_end, &line);
+  store.rec_first_line[r] = line.number;
+  note_line_fit(observer, InputFile::raw_record_file, line, r, HEADER_VALUES, false, result);
+  if (result == ReadResult::end_of_file) return false;
 
   std::array<int32_t, 8>& line2 = store.rec_line2[r];
   const FreeFormTarget second[] = {FreeFormTarget::of(line2[0]), FreeFormTarget::of(line2[1]),
                                    FreeFormTarget::of(line2[2]), FreeFormTarget::of(line2[3]),
                                    FreeFormTarget::of(line2[4]), FreeFormTarget::of(line2[5]),
                                    FreeFormTarget::of(line2[6]), FreeFormTarget::of(line2[7])};
-  if (read_free_form(channel, second, AtEndOfFile::return_end) == ReadResult::end_of_file)
-    return false;
+  result = read_free_form(channel, second, AtEndOfFile::return_end, &line);
+  note_line_fit(observer, InputFile::raw_record_file, line, r, HEADER_VALUES, false, result);
+  if (result == ReadResult::end_of_file) return false;
 
   const int32_t count = store.sample_count(r);
   if (count > MAX_SAMPLES) fail_too_many_samples(channel, r, count);
   for (int j = 1; j <= count; ++j) {
     j += take_columns_lines(channel, store, r, j, count, left);
     if (j > count) break;
-    if (!read_sample_line(channel, store, r, j, left)) return false;
+    if (!read_sample_line(channel, store, r, j, left, observer)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsRun>* left) {
+void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsRun>* left,
+                          ReadObserver& observer) {
   TraceScope scope(channel.table().trace(), "load_raw_record_file");
   const std::span<char> header(store.header_text);
   read_fixed_line(channel, FILE_HEADER_LAYOUT, std::span<const std::span<char>>(&header, 1));
   int loaded = 0;
   for (int r = 1; r <= MAX_RECORDS; ++r) {
     scope.note("record", r);
-    if (!load_record(channel, store, r, left)) break;
+    if (!load_record(channel, store, r, left, observer)) break;
     loaded = r;
   }
   store.record_count = loaded;

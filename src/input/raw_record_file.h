@@ -13,8 +13,11 @@
 namespace obr {
 
 class Channel;
+class ReadObserver;
 struct RecordStore;
 
-void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsRun>* left);
+// The observer hears of every read whose line carries other values than its layout holds.
+void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsRun>* left,
+                          ReadObserver& observer);
 
 }  // namespace obr

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "input/read_observer.h"
 #include "store/record_store.h"
 #include "textio/channels/channel.h"
 #include "textio/free_form/free_form.h"
@@ -28,7 +29,7 @@ void convert_columns_line(RecordStore& store, const char* bytes, int r, int j) {
 }  // namespace
 
 bool read_sample_line(Channel& channel, RecordStore& store, int r, int j,
-                      std::vector<ColumnsRun>* left) {
+                      std::vector<ColumnsRun>* left, ReadObserver& observer) {
   const std::string_view unread = channel.unread_input();
   if (const size_t length = sample_columns_length(unread); length != 0) {
     if (left != nullptr) {
@@ -43,8 +44,10 @@ bool read_sample_line(Channel& channel, RecordStore& store, int r, int j,
   const FreeFormTarget targets[] = {FreeFormTarget::of(values[0]), FreeFormTarget::of(values[1]),
                                     FreeFormTarget::of(values[2]), FreeFormTarget::of(values[3]),
                                     FreeFormTarget::of(values[4])};
-  const ReadResult result = read_free_form(channel, targets, AtEndOfFile::return_end);
+  LineValues line;
+  const ReadResult result = read_free_form(channel, targets, AtEndOfFile::return_end, &line);
   store.set_sample_values(r, j, values);
+  note_line_fit(observer, InputFile::raw_record_file, line, r, 5, true, result);
   return result != ReadResult::end_of_file;
 }
 

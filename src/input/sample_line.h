@@ -13,6 +13,7 @@
 namespace obr {
 
 class Channel;
+class ReadObserver;
 struct RecordStore;
 
 // Lines in columns taken and left for conversion: samples j to j + count - 1 of record r, one
@@ -25,9 +26,10 @@ struct ColumnsRun {
 };
 
 // Reads sample j of record r into the store; false when the file ended before it. A line in
-// columns is appended to `left` when given, and converted at once otherwise.
+// columns is appended to `left` when given, and converted at once otherwise. A line that
+// carries other values than five (or five and a trailing 0) is told to the observer.
 bool read_sample_line(Channel& channel, RecordStore& store, int r, int j,
-                      std::vector<ColumnsRun>* left);
+                      std::vector<ColumnsRun>* left, ReadObserver& observer);
 
 // Takes the sample lines j, j + 1, ... up to `last` of record r that follow in columns at the
 // front of the bytes read, as read_sample_line would; returns how many it took.

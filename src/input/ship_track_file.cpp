@@ -1,6 +1,7 @@
 // The ship track file reader; the pairing with the records is by position alone.
 #include "input/ship_track_file.h"
 
+#include "input/read_observer.h"
 #include "store/record_store.h"
 #include "textio/channels/channel.h"
 #include "textio/channels/channel_table.h"
@@ -8,7 +9,7 @@
 
 namespace obr {
 
-void load_ship_track_file(Channel& channel, RecordStore& store) {
+void load_ship_track_file(Channel& channel, RecordStore& store, ReadObserver& observer) {
   TraceScope scope(channel.table().trace(), "load_ship_track_file");
   int32_t discarded[4] = {0, 0, 0, 0};
   for (int r = 1; r <= store.record_count; ++r) {
@@ -18,7 +19,9 @@ void load_ship_track_file(Channel& channel, RecordStore& store) {
         FreeFormTarget::of(discarded[2]),        FreeFormTarget::of(discarded[3]),
         FreeFormTarget::of(store.ship_speed[r]), FreeFormTarget::of(store.ship_heading[r]),
         FreeFormTarget::of(store.ship_course[r])};
-    read_free_form(channel, values, AtEndOfFile::fail_run);
+    LineValues line;
+    const ReadResult result = read_free_form(channel, values, AtEndOfFile::fail_run, &line);
+    note_line_fit(observer, InputFile::ship_track_file, line, r, 7, false, result);
   }
 }
 

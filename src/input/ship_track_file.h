@@ -5,8 +5,10 @@
 namespace obr {
 
 class Channel;
+class ReadObserver;
 struct RecordStore;
 
-void load_ship_track_file(Channel& channel, RecordStore& store);
+// The observer hears of every ship line that carries other than seven values.
+void load_ship_track_file(Channel& channel, RecordStore& store, ReadObserver& observer);
 
 }  // namespace obr

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "correction/triple_selection.h"
@@ -32,9 +35,9 @@ void open_output_file(Channel& channel, std::string_view output_file_name, const
 void write_output_header(Channel& channel, const RecordStore& store);
 
 // The lines of records i, i + 1 and i + 2 in the roles of the mode: l gives unchanged, east,
-// north; h gives north, east, unchanged.
-void format_triple(LineBlock& lines, const RecordStore& store, int i, ModeLetter mode_letter,
-                   const CorrectedValues& corrected);
+// north; h gives north, east, unchanged. Returns the fields written as asterisks.
+unsigned format_triple(LineBlock& lines, const RecordStore& store, int i, ModeLetter mode_letter,
+                       const CorrectedValues& corrected);
 
 // The highest position of the corrected arrays that format_triple reads: the larger
 // sample_count of the east record and of the north record.
@@ -44,9 +47,22 @@ int corrected_positions_read(const RecordStore& store, int i, ModeLetter mode_le
 size_t most_triple_bytes();
 
 // The lines of record r: header line 1 by its role, header line 2, and its own sample_count
-// sample lines, whose first value the role chooses.
-void format_output_record(LineBlock& lines, const RecordStore& store, int r, RecordRole role,
-                          const CorrectedValues& corrected);
+// sample lines, whose first value the role chooses. Returns the fields written as asterisks.
+unsigned format_output_record(LineBlock& lines, const RecordStore& store, int r, RecordRole role,
+                              const CorrectedValues& corrected);
+
+// One field written as asterisks: the output line it stands on, the record written there, the
+// field's name in the store's terms ("smp3(12,5)", "rec_line1(12,3)", "corrected_east(5)")
+// and its value.
+struct FieldValue;
+using OverflowedFieldSink =
+    std::function<void(int64_t line, int record, const std::string& name, const FieldValue& value)>;
+
+// Hands every field of triple i that format_triple writes as asterisks to `field`, in the
+// order of the lines; the triple's first line is line `first_line` of the file.
+void list_overflowed_fields(const RecordStore& store, int i, ModeLetter mode_letter,
+                            const CorrectedValues& corrected, int64_t first_line,
+                            const OverflowedFieldSink& field);
 
 // Closes the output channel, keeping the file.
 void close_output_file(Channel& channel);

@@ -91,6 +91,7 @@ std::string diagnostic_line(Diagnostic number, std::string_view message, const U
   // they are written, so the output file keeps every line produced before it.
   const bool write_failed = number == Diagnostic::write_error || number == Diagnostic::read_only;
   files.close_all_quietly(write_failed ? PendingOutput::discard : PendingOutput::write);
+  files.say_last_words();
   end_process(static_cast<int>(number) & 0xff);
 }
 

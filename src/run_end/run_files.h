@@ -46,6 +46,8 @@ class RunFiles {
   virtual void close_all_quietly(PendingOutput pending) = 0;
   // The unit that the run works on now, for a failure that no file operation reports.
   virtual Unit& unit_in_use() = 0;
+  // What is to be done last before the process ends (the report's pending lines written).
+  virtual void say_last_words() = 0;
 
  protected:
   ~RunFiles() = default;

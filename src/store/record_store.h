@@ -28,6 +28,9 @@ struct RecordStore {
   std::array<int32_t, MAX_RECORDS + 1> rec_kind;
   std::array<std::array<int32_t, 7>, MAX_RECORDS + 1> rec_line1;  // values 2 to 8 of line 1
   std::array<std::array<int32_t, 8>, MAX_RECORDS + 1> rec_line2;  // value 5 is sample_count
+  // The line of the raw record file on which the record's first header line begins, for
+  // naming the record to the user.
+  std::array<int64_t, MAX_RECORDS + 1> rec_first_line;
   std::array<double, MAX_RECORDS + 1> ship_speed;
   std::array<double, MAX_RECORDS + 1> ship_heading;
   std::array<double, MAX_RECORDS + 1> ship_course;

@@ -33,9 +33,11 @@ void Channel::fail_read(int error) {
   fail_run(*this, Diagnostic::read_error, error);
 }
 
-void Channel::begin_cut() {
+bool Channel::begin_cut() {
   // A file that could only be opened for reading is not touched: its old content stays.
   if (access_ == Access::read_only) fail_run(*this, Diagnostic::read_only);
+  // A check writes nothing: the lines are built and counted, and dropped.
+  return table_.mode() != RunMode::check;
 }
 
 int Channel::cut_file(int fd) {
@@ -59,8 +61,7 @@ void Channel::end_cut(int reason) {
 }
 
 void Channel::start_output() {
-  begin_cut();
-  const int reason = cut_file(fd_);
+  const int reason = begin_cut() ? cut_file(fd_) : 0;
   if (reason == 0) reserve_output();
   end_cut(reason);
 }
@@ -72,7 +73,12 @@ void Channel::make_room(size_t length) {
 }
 
 bool Channel::write_buffered(int& error) {
-  if (output_.empty() || output_.flush(fd_, error)) return true;
+  if (output_.empty()) return true;
+  if (table_.mode() == RunMode::check) {
+    output_.discard();
+    return true;
+  }
+  if (output_.flush(fd_, error)) return true;
   // A write that failed part-way may have left part of a line: the file is cut back to the end
   // of the last whole line. A file that cannot be cut (a device) is left as it is, and a cut
   // that fails changes nothing of the failure, which is the write's.

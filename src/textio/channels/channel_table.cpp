@@ -3,7 +3,8 @@
 
 namespace obr {
 
-ChannelTable::ChannelTable() : channels_{{{*this, 1}, {*this, 2}, {*this, 3}}} {}
+ChannelTable::ChannelTable(RunMode mode)
+    : channels_{{{*this, 1}, {*this, 2}, {*this, 3}}}, mode_(mode) {}
 
 void ChannelTable::close_all_quietly(PendingOutput pending) {
   for (Channel& channel : channels_) {

@@ -7,6 +7,7 @@
 
 #include "run_end/operation_trace.h"
 #include "textio/channels/channel.h"
+#include "textio/channels/run_mode.h"
 
 namespace obr {
 
@@ -15,13 +16,14 @@ class ChannelTable final : public RunFiles {
   static constexpr int INPUT_CHANNEL = 1;
   static constexpr int OUTPUT_CHANNEL = 3;
 
-  ChannelTable();
+  explicit ChannelTable(RunMode mode = RunMode::write);
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
 
   // Channel numbers run from 1 to 3; the run uses 1 and 3.
   Channel& channel(int number) { return channels_[number - 1]; }
   OperationTrace& trace() override { return trace_; }
+  RunMode mode() const { return mode_; }
 
   // Closes every open channel, keeping its file, with its buffered output written or not.
   void close_all_quietly(PendingOutput pending) override;
@@ -52,11 +54,34 @@ class ChannelTable final : public RunFiles {
     if (stop_helpers_) stop_helpers_();
   }
 
+  // What is to be done last before the process ends, however the run ends (the report's
+  // pending lines written out); registered for the registration's lifetime, done once.
+  class LastWords {
+   public:
+    LastWords(ChannelTable& table, std::function<void()> say) : table_(table) {
+      table_.last_words_ = std::move(say);
+    }
+    ~LastWords() { table_.last_words_ = nullptr; }
+    LastWords(const LastWords&) = delete;
+    LastWords& operator=(const LastWords&) = delete;
+
+   private:
+    ChannelTable& table_;
+  };
+  void say_last_words() override {
+    if (!last_words_) return;
+    const std::function<void()> say = std::move(last_words_);
+    last_words_ = nullptr;
+    say();
+  }
+
  private:
   std::array<Channel, 3> channels_;  // in place: making the table allocates nothing
   OperationTrace trace_;
   Channel* opening_ = nullptr;
   std::function<void()> stop_helpers_;
+  std::function<void()> last_words_;
+  RunMode mode_;
 };
 
 }  // namespace obr

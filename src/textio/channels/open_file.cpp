@@ -2,6 +2,8 @@
 #include "textio/channels/open_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +92,91 @@ int open_by_the_rules(Channel& channel, const std::string& name, Access& access)
   return fd;
 }
 
+// A check foretells the open by the rules from the file as it is, without creating it and
+// without opening it for writing.
+
+// The directory in which a file of this name is created.
+std::string directory_of(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// What the creating open of a missing file meets: 0 when it would create the file, else the
+// reason it fails with. A symbolic link that leads nowhere is followed to the file it names,
+// which the open would create.
+int creation_error(std::string name) {
+  for (int links = 0;; ++links) {
+    struct stat status;
+    if (::lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    if (links == 40) return ELOOP;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(name.c_str(), target, sizeof target);
+    if (length < 0) return errno;
+    if (static_cast<size_t>(length) == sizeof target) return ENAMETOOLONG;
+    const std::string text(target, static_cast<size_t>(length));
+    name =
+        text.front() == '/' || directory_of(name) == "." ? text : directory_of(name) + "/" + text;
+  }
+  const std::string directory = directory_of(name);
+  struct stat status;
+  if (::stat(directory.c_str(), &status) != 0) return errno;
+  if (!S_ISDIR(status.st_mode)) return ENOTDIR;
+  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  return 0;
+}
+
+// The reason the open by the rules fails, as open_by_the_rules would meet it; 0 when it
+// succeeds, with `access` and whether the file would be `created`.
+int foretold_open_error(const std::string& name, bool input, Access& access, bool& created) {
+  access = Access::read_write;
+  created = false;
+  struct stat status;
+  if (::stat(name.c_str(), &status) != 0) {
+    int error = errno;
+    if (error == ENOENT) error = creation_error(name);
+    if (error == 0) created = true;
+    return error;
+  }
+  // An input FIFO is opened for reading only, an output FIFO for writing only; a directory
+  // cannot be opened read-write.
+  if (S_ISFIFO(status.st_mode)) {
+    if (input) return 0;
+    access = Access::write_only;
+    return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+  }
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  if (S_ISSOCK(status.st_mode)) return ENXIO;
+  if (::faccessat(AT_FDCWD, name.c_str(), R_OK | W_OK, AT_EACCESS) == 0) return 0;
+  const int refusal = errno;
+  if (!is_access_refusal(refusal)) return refusal;
+  access = Access::read_only;
+  if (::faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) == 0) return 0;
+  return errno;
+}
+
+// The check's open: a descriptor is taken first, as the open takes one before it looks at the
+// name, so that a full table of descriptors fails here too. An input is then opened for
+// reading; one that the run would create is read as the empty file it would be. The output
+// keeps the descriptor taken, which is no file: nothing is ever written to it.
+int open_for_check(Channel& channel, const std::string& name, bool input, Access& access) {
+  const int held = open_retrying("/", O_PATH | O_DIRECTORY | COMMON_FLAGS);
+  if (held < 0) fail_open(channel, errno);
+  bool created = false;
+  const int error = foretold_open_error(name, input, access, created);
+  if (error != 0) {
+    ::close(held);
+    fail_open(channel, error);
+  }
+  if (!input) return held;
+  ::close(held);
+  access = Access::read_only;  // an input is only read
+  const int fd = created ? ::memfd_create("obr-empty-input", MFD_CLOEXEC)
+                         : open_retrying(name, O_RDONLY | COMMON_FLAGS);
+  if (fd < 0) fail_open(channel, errno);
+  return fd;
+}
+
 }  // namespace
 
 std::string_view trim_blanks(std::string_view text) {
@@ -144,7 +231,9 @@ void open_named(Channel& channel, std::string_view composed_name,
   const bool input = channel.number() == ChannelTable::INPUT_CHANNEL;
   Access access = Access::read_only;
   int fd = -1;
-  if (names_fifo(c_name)) {
+  if (channel.table().mode() == RunMode::check) {
+    fd = open_for_check(channel, c_name, input, access);
+  } else if (names_fifo(c_name)) {
     access = input ? Access::read_only : Access::write_only;
     fd = input ? open_for_reading(channel, c_name) : open_for_writing(channel, c_name);
   } else {
@@ -167,8 +256,9 @@ void open_named(Channel& channel, std::string_view composed_name,
     fd = open_for_writing(channel, c_name);
     access = Access::write_only;
   }
-  // Linux lets a directory be opened for reading; it is no file to read or write.
-  if (S_ISDIR(status.st_mode)) {
+  // Linux lets a directory be opened for reading; it is no file to read or write. (The
+  // check's output descriptor is the root directory's: its output was looked at already.)
+  if (S_ISDIR(status.st_mode) && (input || channel.table().mode() == RunMode::write)) {
     ::close(fd);
     fail_run(channel, Diagnostic::permission);
   }

@@ -15,8 +15,9 @@ namespace obr {
 
 namespace {
 
-void fill_asterisks(char* out, int width) {
+bool fill_asterisks(char* out, int width) {
   std::memset(out, '*', static_cast<size_t>(width));
+  return false;
 }
 
 // Writes the decimal digits of v backwards, ending before `end`; returns the first digit.
@@ -32,7 +33,7 @@ char* digits_backwards(char* end, uint64_t v, int min_digits) {
 }
 
 // Places an already rounded real: the integer part's digits, d decimal digits, and a sign.
-void place_real(char* out, int width, bool negative, std::string_view integer_digits,
+bool place_real(char* out, int width, bool negative, std::string_view integer_digits,
                 std::string_view decimal_digits) {
   const bool zero_integer = integer_digits == "0";
   const int sign = negative ? 1 : 0;
@@ -40,10 +41,7 @@ void place_real(char* out, int width, bool negative, std::string_view integer_di
   int integer_length = static_cast<int>(integer_digits.size());
   if (zero_integer && sign + 1 + point_and_decimals > width) integer_length = 0;
   const int length = sign + integer_length + point_and_decimals;
-  if (length > width) {
-    fill_asterisks(out, width);
-    return;
-  }
+  if (length > width) return fill_asterisks(out, width);
   char* p = out;
   std::memset(p, ' ', static_cast<size_t>(width - length));
   p += width - length;
@@ -52,9 +50,10 @@ void place_real(char* out, int width, bool negative, std::string_view integer_di
   p += integer_length;
   *p++ = '.';
   std::memcpy(p, decimal_digits.data(), decimal_digits.size());
+  return true;
 }
 
-void format_real_by_to_chars(char* out, int width, int decimals, double value) {
+bool format_real_by_to_chars(char* out, int width, int decimals, double value) {
   char text[400];
   std::to_chars_result result =
       std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
@@ -66,22 +65,23 @@ void format_real_by_to_chars(char* out, int width, int decimals, double value) {
   std::string_view decimal_digits =
       point == std::string_view::npos ? std::string_view() : written.substr(point + 1);
   if (written.find_first_not_of("0.") == std::string_view::npos) negative = false;
-  place_real(out, width, negative, integer_digits, decimal_digits);
+  return place_real(out, width, negative, integer_digits, decimal_digits);
 }
 
 }  // namespace
 
-void format_text_field(char* out, int width, std::string_view text) {
+bool format_text_field(char* out, int width, std::string_view text) {
   const size_t w = static_cast<size_t>(width);
   if (text.size() >= w) {
     std::memcpy(out, text.data(), w);
-    return;
+    return true;
   }
   std::memset(out, ' ', w - text.size());
   std::memcpy(out + (w - text.size()), text.data(), text.size());
+  return true;
 }
 
-void format_integer_field(char* out, int width, int min_digits, int64_t value) {
+bool format_integer_field(char* out, int width, int min_digits, int64_t value) {
   char digits[24];
   char* const end = digits + sizeof digits;
   const uint64_t magnitude =
@@ -89,26 +89,21 @@ void format_integer_field(char* out, int width, int min_digits, int64_t value) {
   char* first = digits_backwards(end, magnitude, min_digits);
   if (value < 0) *--first = '-';
   const int length = static_cast<int>(end - first);
-  if (length > width) {
-    fill_asterisks(out, width);
-    return;
-  }
+  if (length > width) return fill_asterisks(out, width);
   // Fields are a few columns wide: plain loops beat calls into the C library.
   const int blanks = width - length;
   for (int k = 0; k < blanks; ++k) out[k] = ' ';
   for (int k = 0; k < length; ++k) out[blanks + k] = first[k];
+  return true;
 }
 
-void format_real_field(char* out, int width, int decimals, double value) {
-  if (width == 7 && decimals == 3 && format_f7_3(out, value)) return;
+bool format_real_field(char* out, int width, int decimals, double value) {
+  bool fits = true;
+  if (width == 7 && decimals == 3 && format_f7_3(out, value, fits)) return fits;
   uint64_t scaled = 0;
   if (decimals > 3 || !fixed_point::round_to_decimals(value, decimals, scaled)) {
-    if (!std::isfinite(value)) {
-      fill_asterisks(out, width);
-    } else {
-      format_real_by_to_chars(out, width, decimals, value);
-    }
-    return;
+    if (!std::isfinite(value)) return fill_asterisks(out, width);
+    return format_real_by_to_chars(out, width, decimals, value);
   }
   // The field is built backwards from its last decimal digit.
   char text[32];
@@ -131,12 +126,10 @@ void format_real_field(char* out, int width, int decimals, double value) {
   }
   if (negative) *--p = '-';
   const int length = static_cast<int>(text_end - p);
-  if (length > width) {
-    fill_asterisks(out, width);
-    return;
-  }
+  if (length > width) return fill_asterisks(out, width);
   for (int k = 0; k < width - length; ++k) out[k] = ' ';
   for (int k = 0; k < length; ++k) out[width - length + k] = p[k];
+  return true;
 }
 
 }  // namespace obr

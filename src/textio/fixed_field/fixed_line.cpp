@@ -14,24 +14,22 @@ namespace obr {
 
 namespace {
 
-void format_data_item(char* out, const LayoutItem& item, const FieldValue& value) {
+// False when the field is written as asterisks.
+bool format_data_item(char* out, const LayoutItem& item, const FieldValue& value) {
   switch (item.kind) {
     case ItemKind::integer:
       if (value.kind == FieldValue::Kind::integer) {
-        format_integer_field(out, item.width, item.digits, value.integer);
-        return;
+        return format_integer_field(out, item.width, item.digits, value.integer);
       }
       break;
     case ItemKind::real:
       if (value.kind == FieldValue::Kind::real) {
-        format_real_field(out, item.width, item.digits, value.real);
-        return;
+        return format_real_field(out, item.width, item.digits, value.real);
       }
       break;
     case ItemKind::text:
       if (value.kind == FieldValue::Kind::text) {
-        format_text_field(out, item.width, value.text);
-        return;
+        return format_text_field(out, item.width, value.text);
       }
       break;
     default:
@@ -39,6 +37,7 @@ void format_data_item(char* out, const LayoutItem& item, const FieldValue& value
   }
   // A value of the wrong kind for its item: the field cannot show it.
   std::memset(out, '*', static_cast<size_t>(item.width));
+  return false;
 }
 
 // Takes the next line of the input file; the end of the file ends the run.
@@ -50,7 +49,8 @@ std::string_view next_line_or_fail(Channel& channel) {
 
 }  // namespace
 
-size_t build_fixed_line(char* out, const Layout& layout, std::span<const FieldValue> values) {
+size_t build_fixed_line(char* out, const Layout& layout, std::span<const FieldValue> values,
+                        uint64_t* overflowed) {
   size_t column = 0;
   size_t next_value = 0;
   for (size_t k = 0; k < layout.item_count; ++k) {
@@ -58,7 +58,9 @@ size_t build_fixed_line(char* out, const Layout& layout, std::span<const FieldVa
     const size_t width = static_cast<size_t>(item.width);
     if (takes_value(item.kind)) {
       if (next_value == values.size()) break;
-      format_data_item(out + column, item, values[next_value++]);
+      const bool fits = format_data_item(out + column, item, values[next_value]);
+      if (!fits && overflowed != nullptr) *overflowed |= uint64_t{1} << next_value;
+      ++next_value;
     } else if (item.kind == ItemKind::skip) {
       // Nearly every skip is 1X; a call into the C library would cost more than the store.
       if (width == 1) {

@@ -28,7 +28,9 @@ struct FieldValue {
 
 // Builds the line into `out`, which has room for layout.line_length characters; returns
 // the line's length. After the last value the items up to the next data item still count.
-size_t build_fixed_line(char* out, const Layout& layout, std::span<const FieldValue> values);
+// When `overflowed` is given, bit k is set in it for each value k written as asterisks.
+size_t build_fixed_line(char* out, const Layout& layout, std::span<const FieldValue> values,
+                        uint64_t* overflowed = nullptr);
 
 // Builds the line into `out` of exactly `length` characters, blank-filled after the line.
 void format_fixed_text(const Layout& layout, std::span<const FieldValue> values,

@@ -91,13 +91,20 @@ inline constexpr std::array<uint32_t, 1000> F7_3_DECIMALS = [] {
   return table;
 }();
 
+// A blank and seven asterisks: the word of a value too wide for the field.
+inline constexpr uint64_t BLANK_AND_ASTERISKS = ' ' | 0x2a2a2a2a2a2a2a00ULL;
+
 // A blank and then the F7.3 field of the value rounded to thousandths, as the eight bytes of
 // a word in memory order, so that the pair "1X,F7.3" of a sample line is a single store.
 // Signs of measured values are random, so the sign is handled by a table, not by branches.
-inline uint64_t blank_and_f7_3(uint64_t negative, uint64_t thousandths) {
+// A value too wide for the field adds one to `overflowed`, on the rare path alone.
+inline uint64_t blank_and_f7_3(uint64_t negative, uint64_t thousandths, unsigned& overflowed) {
   static_assert(std::endian::native == std::endian::little);
   const uint64_t limit = 1000000 - negative * 900000;  // -99.999 and 999.999 fill the field
-  if (thousandths >= limit) return ' ' | 0x2a2a2a2a2a2a2a00ULL;  // and seven asterisks
+  if (thousandths >= limit) [[unlikely]] {
+    ++overflowed;
+    return BLANK_AND_ASTERISKS;
+  }
   const uint64_t integer_part = thousandths / 1000;
   const uint64_t decimals = thousandths - integer_part * 1000;
   return ' ' | uint64_t{F7_3_INTEGER_PARTS[negative][integer_part]} << 8 | uint64_t{'.'} << 32 |
@@ -106,33 +113,44 @@ inline uint64_t blank_and_f7_3(uint64_t negative, uint64_t thousandths) {
 
 // The word of blank_and_f7_3 for a value; false for a value beyond the exact arithmetic (huge
 // or not finite), which the general writer handles.
-inline bool blank_and_f7_3_of(double value, uint64_t& word) {
+inline bool blank_and_f7_3_of(double value, uint64_t& word, unsigned& overflowed) {
   uint64_t scaled = 0;
   if (!round_to_decimals(value, 3, scaled)) return false;
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  word = blank_and_f7_3((bits >> 63) & static_cast<uint64_t>(scaled != 0), scaled);
+  word = blank_and_f7_3((bits >> 63) & static_cast<uint64_t>(scaled != 0), scaled, overflowed);
   return true;
+}
+inline bool blank_and_f7_3_of(double value, uint64_t& word) {
+  unsigned overflowed = 0;
+  return blank_and_f7_3_of(value, word, overflowed);
 }
 
 // The word of blank_and_f7_3 for the value `thousandths` / 1000, whose double rounds back to
 // these thousandths; the integer stands for the value, so nothing is rounded.
-inline uint64_t blank_and_f7_3_of_thousandths(int32_t thousandths) {
+inline uint64_t blank_and_f7_3_of_thousandths(int32_t thousandths, unsigned& overflowed) {
   const bool negative = thousandths < 0;
   const uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(int64_t{thousandths})
                                       : static_cast<uint64_t>(thousandths);
-  return blank_and_f7_3(negative, magnitude);
+  return blank_and_f7_3(negative, magnitude, overflowed);
+}
+inline uint64_t blank_and_f7_3_of_thousandths(int32_t thousandths) {
+  unsigned overflowed = 0;
+  return blank_and_f7_3_of_thousandths(thousandths, overflowed);
 }
 
 }  // namespace fixed_point
 
-// F7.3 of value; false, with nothing written, for a value beyond the exact arithmetic (huge or
-// not finite), which the general writer handles.
-inline bool format_f7_3(char* out, double value) {
+// F7.3 of value, with `fits` false when it is written as asterisks; false, with nothing
+// written, for a value beyond the exact arithmetic (huge or not finite), which the general
+// writer handles.
+inline bool format_f7_3(char* out, double value, bool& fits) {
   uint64_t word;
-  if (!fixed_point::blank_and_f7_3_of(value, word)) return false;
+  unsigned overflowed = 0;
+  if (!fixed_point::blank_and_f7_3_of(value, word, overflowed)) return false;
   const uint64_t field = word >> 8;
   std::memcpy(out, &field, 7);
+  fits = overflowed == 0;
   return true;
 }
 

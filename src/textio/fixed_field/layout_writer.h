@@ -60,34 +60,30 @@ constexpr bool ends_blank_and_f7_3() {
   }
 }
 
-// A data item's field on its own.
+// A data item's field on its own; 1 when it is written as asterisks, else 0.
 template <const Layout& L, size_t I>
-inline void put_data_item(char* out, const FieldValue& value) {
+inline unsigned put_data_item(char* out, const FieldValue& value) {
   constexpr LayoutItem item = L.items[I];
   constexpr size_t width = static_cast<size_t>(item.width);
+  bool fits = false;
   if constexpr (item.kind == ItemKind::real) {
-    if (value.kind != FieldValue::Kind::real) {
-      std::memset(out, '*', width);
-    } else {
-      format_real_field(out, item.width, item.digits, value.real);
+    if (value.kind == FieldValue::Kind::real) {
+      fits = format_real_field(out, item.width, item.digits, value.real);
     }
   } else if constexpr (item.kind == ItemKind::integer) {
-    if (value.kind != FieldValue::Kind::integer) {
-      std::memset(out, '*', width);
-    } else {
-      format_integer_field(out, item.width, item.digits, value.integer);
+    if (value.kind == FieldValue::Kind::integer) {
+      fits = format_integer_field(out, item.width, item.digits, value.integer);
     }
   } else {
-    if (value.kind != FieldValue::Kind::text) {
-      std::memset(out, '*', width);
-    } else {
-      format_text_field(out, item.width, value.text);
-    }
+    if (value.kind == FieldValue::Kind::text) fits = format_text_field(out, item.width, value.text);
   }
+  if (!fits) std::memset(out, '*', width);
+  return fits ? 0 : 1;
 }
 
+// Item I of the line; 1 when it is a field written as asterisks, else 0.
 template <const Layout& L, size_t I>
-inline void put_item(char* line, const FieldValue* values) {
+inline unsigned put_item(char* line, const FieldValue* values) {
   constexpr LayoutItem item = L.items[I];
   char* const out = line + Plan<L>::columns[I];
   if constexpr (starts_blank_and_f7_3<L, I>()) {
@@ -95,39 +91,52 @@ inline void put_item(char* line, const FieldValue* values) {
   } else if constexpr (ends_blank_and_f7_3<L, I>()) {
     const FieldValue& value = values[Plan<L>::value_index[I]];
     uint64_t word;
-    if (value.kind == FieldValue::Kind::real && fixed_point::blank_and_f7_3_of(value.real, word)) {
+    unsigned overflowed = 0;
+    if (value.kind == FieldValue::Kind::real &&
+        fixed_point::blank_and_f7_3_of(value.real, word, overflowed)) {
       std::memcpy(out - 1, &word, sizeof word);
-    } else {
-      out[-1] = ' ';
-      put_data_item<L, I>(out, value);
+      return overflowed;
     }
+    out[-1] = ' ';
+    return put_data_item<L, I>(out, value);
   } else if constexpr (item.kind == ItemKind::skip) {
     std::memset(out, ' ', static_cast<size_t>(item.width));
   } else if constexpr (item.kind == ItemKind::literal) {
     std::memcpy(out, item.literal.data(), static_cast<size_t>(item.width));
   } else {
-    put_data_item<L, I>(out, values[Plan<L>::value_index[I]]);
+    return put_data_item<L, I>(out, values[Plan<L>::value_index[I]]);
   }
+  return 0;
 }
 
 }  // namespace layout_writer_detail
 
-// Builds the line of layout L from one value for each of its data items; returns its length.
+// Builds the line of layout L from one value for each of its data items; returns its length
+// and adds to `overflowed` the fields written as asterisks.
 template <const Layout& L>
-inline size_t build_layout_line(char* out, std::span<const FieldValue, L.data_items> values) {
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (layout_writer_detail::put_item<L, I>(out, values.data()), ...);
+inline size_t build_layout_line(char* out, std::span<const FieldValue, L.data_items> values,
+                                unsigned& overflowed) {
+  overflowed += [&]<size_t... I>(std::index_sequence<I...>) {
+    return (layout_writer_detail::put_item<L, I>(out, values.data()) + ... + 0u);
   }
   (std::make_index_sequence<L.item_count>{});
   return L.line_length;
 }
 
+template <const Layout& L>
+inline size_t build_layout_line(char* out, std::span<const FieldValue, L.data_items> values) {
+  unsigned overflowed = 0;
+  return build_layout_line<L>(out, values, overflowed);
+}
+
 // Builds the line and adds it with its terminator to `lines`: the output file on a channel,
-// or a LineBlock.
+// or a LineBlock. Returns the fields written as asterisks.
 template <const Layout& L, typename Lines>
-inline void write_layout_line(Lines& lines, std::span<const FieldValue, L.data_items> values) {
+inline unsigned write_layout_line(Lines& lines, std::span<const FieldValue, L.data_items> values) {
+  unsigned overflowed = 0;
   char* out = lines.begin_line(L.line_length);
-  lines.end_line(build_layout_line<L>(out, values));
+  lines.end_line(build_layout_line<L>(out, values, overflowed));
+  return overflowed;
 }
 
 }  // namespace obr

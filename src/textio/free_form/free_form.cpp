@@ -2,6 +2,7 @@
 // repeats and the slash, and hands each value to its target's conversion.
 #include "textio/free_form/free_form.h"
 
+#include <climits>
 #include <string_view>
 
 #include "run_end/diagnostics.h"
@@ -92,21 +93,26 @@ int64_t repeat_count(const char* p, const char* star) {
   return count;
 }
 
-// The common read in one step, when its first line is a line of plain values. Returns false,
-// perhaps having set some targets, when the general reader must do the read; it sets them the
-// same way.
-bool read_line_of_plain_values(std::string_view line, std::span<const FreeFormTarget> targets) {
-  return read_plain_line(line, targets.size(), [targets](size_t k, const PlainValue& v) {
-    const FreeFormTarget& target = targets[k];
-    if (target.type == FreeFormTarget::Type::real) {
-      *target.real = plain_digits_value(v.word, v.n, v.point, v.negative);
-      return true;
-    }
-    if (v.point < v.n) return false;
-    const int32_t value = static_cast<int32_t>(word_scan::digits_value(v.word, v.n));
-    *target.integer = v.negative ? -value : value;
-    return true;
-  });
+// The common read in one step, when its first line is a line of plain values; `end` is then
+// the place after its last value. Returns false, perhaps having set some targets, when the
+// general reader must do the read; it sets them the same way.
+bool read_line_of_plain_values(std::string_view line, std::span<const FreeFormTarget> targets,
+                               size_t& end) {
+  const PlainLineShape shape = locate_plain_values(line, targets.size());
+  if (shape.starts == 0) return false;
+  end = shape.end;
+  return convert_plain_values(
+      line.data(), shape, targets.size(), [targets](size_t k, const PlainValue& v) {
+        const FreeFormTarget& target = targets[k];
+        if (target.type == FreeFormTarget::Type::real) {
+          *target.real = plain_digits_value(v.word, v.n, v.point, v.negative);
+          return true;
+        }
+        if (v.point < v.n) return false;
+        const int32_t value = static_cast<int32_t>(word_scan::digits_value(v.word, v.n));
+        *target.integer = v.negative ? -value : value;
+        return true;
+      });
 }
 
 // The whole grammar, from the read's first line on.
@@ -168,12 +174,72 @@ ReadResult read_values(Channel& channel, std::string_view line,
 
 }  // namespace
 
+LineValues count_line_values(std::string_view line) {
+  LineValues found;
+  int64_t count = 0;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  bool after_value = false;  // a comma that follows a value only closes it
+  for (;;) {
+    while (p < end && is_blank(*p)) ++p;
+    if (p == end || *p == '/') break;
+    if (*p == ',') {
+      ++p;
+      if (!after_value) {
+        ++count;  // a null value
+        found.last_is_zero = false;
+      }
+      after_value = false;
+      continue;
+    }
+    after_value = true;
+    int64_t times = 1;
+    if (is_digit(*p)) {
+      const char* q = p + 1;
+      while (q < end && is_digit(*q)) ++q;
+      if (q < end && *q == '*') {
+        times = repeat_count(p, q);
+        p = q + 1;
+        if (p == end || is_blank(*p) || *p == ',' || *p == '/') {
+          count += times;  // repeated nulls
+          found.last_is_zero = false;
+          continue;
+        }
+      }
+    }
+    const char* value_end = end_of_value(p, end, classify(p, end));
+    found.last_is_zero = times == 1 && value_end == p + 1 && *p == '0';
+    count += times;
+    p = value_end;
+  }
+  found.count = static_cast<int32_t>(count < INT32_MAX ? count : INT32_MAX);
+  return found;
+}
+
 ReadResult read_free_form(Channel& channel, std::span<const FreeFormTarget> targets,
-                          AtEndOfFile at_end) {
+                          AtEndOfFile at_end, LineValues* first_line) {
   TraceScope scope(channel.table().trace(), "read_free_form", &channel);
   std::string_view line;
   if (!channel.next_line(line)) return end_of_file(channel, at_end);
-  if (!targets.empty() && read_line_of_plain_values(line, targets)) return ReadResult::ok;
+  size_t end = 0;
+  if (!targets.empty() && read_line_of_plain_values(line, targets, end)) {
+    if (first_line != nullptr) {
+      // Nothing but blanks after the values taken: the line holds exactly those.
+      const std::string_view rest = line.substr(end < line.size() ? end : line.size());
+      if (rest.find_first_not_of(" \t") == std::string_view::npos) {
+        first_line->count = static_cast<int32_t>(targets.size());
+        first_line->last_is_zero = false;
+      } else {
+        *first_line = count_line_values(line);
+      }
+      first_line->number = channel.line_number();
+    }
+    return ReadResult::ok;
+  }
+  if (first_line != nullptr) {
+    *first_line = count_line_values(line);
+    first_line->number = channel.line_number();
+  }
   return read_values(channel, line, targets, at_end);
 }
 

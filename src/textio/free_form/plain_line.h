@@ -22,6 +22,7 @@ struct PlainLineShape {
   uint64_t signs = 0;
   uint64_t minus = 0;
   uint64_t points = 0;
+  unsigned end = 0;  // the place of the blank after the last value located
 };
 
 // One plain value: `word` holds its n characters after the sign and what follows them, and
@@ -63,7 +64,8 @@ struct PlainValue {
       (last_bytes & points & (starts | (signs << 1))) != 0 || (nine & ~signs) != 0) {
     return {};
   }
-  return {starts & read, stops, signs, c.minus & read, points};
+  return {starts & read,  stops,  signs,
+          c.minus & read, points, static_cast<unsigned>(__builtin_ctzll(last_stop))};
 }
 
 // Hands the first `count` values of a located line to put(k, value); put returns false to
