@@ -84,7 +84,7 @@ bool have_command(const std::string& name) {
 // The threads that a whole run starts on a data set large enough for helpers, counted by the
 // clone calls that strace sees, pinned to `cpus` and with `setting` in the environment in place
 // of any OBR_THREADS.
-int threads_started(const std::string& cpus, const std::string& setting) {
+int threads_started(const std::string& cpus, const std::string& setting, bool old_output = false) {
   testing::WorkDir dir;
   // The source tree, from where this file stands in it.
   const std::string source = std::filesystem::path(__FILE__).parent_path().parent_path().string();
@@ -92,6 +92,7 @@ int threads_started(const std::string& cpus, const std::string& setting) {
                                 dir.path() + "' --records 1000 --samples 110")
                                    .c_str());
   EXPECT_EQ(made, 0);
+  if (old_output) dir.write("corrected/stnab042.raw", std::string(100000, 'x'));
   const testing::RunResult result = testing::run_in(
       dir.path(), {"env", "-u", "OBR_THREADS", "ASAN_OPTIONS=detect_leaks=0", setting, "taskset",
                    "-c", cpus, "strace", "-f", "-qq", "-e", "trace=clone,clone3", "-o",
@@ -118,13 +119,17 @@ TEST(ThreadCount, WholeRunsStartHelpersByTheCpusTheyMayUse) {
   }
   const std::string one = std::to_string(allowed[0]);
   EXPECT_EQ(threads_started(one, "OBR_THREADS_UNSET=1"), 0);  // pinned to one CPU: no helper
-  EXPECT_EQ(threads_started(one, "OBR_THREADS=3"), 2 + RUNTIME_THREADS);  // unless asked for
+  // Unless asked for: two helpers, and the side task that clears the store's pages meanwhile.
+  EXPECT_EQ(threads_started(one, "OBR_THREADS=3"), 3 + RUNTIME_THREADS);
   if (allowed.size() >= 3) {
     const std::string three =
         one + "," + std::to_string(allowed[1]) + "," + std::to_string(allowed[2]);
-    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1"), 1 + RUNTIME_THREADS);
+    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1"), 3 + RUNTIME_THREADS);
     EXPECT_EQ(threads_started(three, "OBR_THREADS=1"), 0);
+    // An old output file is cut by the side task again, on a thread of its own.
+    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1", true), 4 + RUNTIME_THREADS);
   }
+  EXPECT_EQ(threads_started(one, "OBR_THREADS_UNSET=1", true), 0);
 }
 
 }  // namespace

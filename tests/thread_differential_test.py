@@ -20,7 +20,7 @@ import tempfile
 RAW = "stnab042.raw"
 SHIP = "shipcr042.dat"
 OUTPUT = os.path.join("corrected", RAW)
-OLD_OUTPUT = b"an older output file, longer than the header line\r\n" * 4000
+OLD_OUTPUT = b"an older output file, longer than the header line\r\n" * 80000
 THREADS = ("1", "2", "3", "8")
 
 
@@ -175,7 +175,20 @@ def main():
                       ("a read error in the raw record file",
                        {"strace": ("read", "read:error=EIO:when=3", RAW)}),
                       ("a read error in the ship track file",
-                       {"strace": ("read", "read:error=EIO:when=1", SHIP)})]
+                       {"strace": ("read", "read:error=EIO:when=1", SHIP)}),
+                      # Failures of the ship track file while the cut may still be under way:
+                      # the refused cut or header line is the failure reported.
+                      ("a refused cut and a short ship track file",
+                       {"strace": ("ftruncate", "ftruncate:error=EIO:when=1", OUTPUT),
+                        "ship": ship[:100]}),
+                      ("a slow cut", {"strace": ("ftruncate", "ftruncate:delay_exit=300000",
+                                                  OUTPUT)}),
+                      ("a slow cut and a short ship track file",
+                       {"strace": ("ftruncate", "ftruncate:delay_exit=300000", OUTPUT),
+                        "ship": ship[:100]}),
+                      ("a refused header line and a bad ship value",
+                       {"strace": ("write", "write:error=ENOSPC:when=1", OUTPUT),
+                        "ship": ship.replace(b"2026", b"20x6", 1)})]
         else:
             print("strace is not installed: the injected failures are left out")
 

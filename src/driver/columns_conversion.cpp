@@ -9,15 +9,16 @@ namespace obr {
 
 namespace {
 
-// The lines of one full read buffer: lines in columns take at least 41 bytes.
-constexpr size_t LINES_OF_A_BUFFER = (size_t{1} << 20) / 41 + 1;
+// The runs of one full read buffer, one for each record's sample lines: records of a full
+// data set take about 4.7 KB each, and a few more runs come where other lines break them.
+constexpr size_t RUNS_OF_A_BUFFER = (size_t{1} << 18) / 512;
 
 }  // namespace
 
 ColumnsConversion::ColumnsConversion(RecordStore& store, WorkerPool& pool)
     : store_(store), pool_(pool) {
-  taken_.reserve(LINES_OF_A_BUFFER);
-  converting_.reserve(LINES_OF_A_BUFFER);
+  taken_.reserve(RUNS_OF_A_BUFFER);
+  converting_.reserve(RUNS_OF_A_BUFFER);
 }
 
 ColumnsConversion::~ColumnsConversion() {
@@ -40,8 +41,8 @@ void ColumnsConversion::switching() {
     const size_t count = converting_.size();
     const size_t first = count * share / shares;
     const size_t last = count * (share + 1) / shares;
-    convert_columns_lines(store_,
-                          std::span<const ColumnsLine>(converting_).subspan(first, last - first));
+    convert_columns_runs(store_,
+                         std::span<const ColumnsRun>(converting_).subspan(first, last - first));
   });
 }
 

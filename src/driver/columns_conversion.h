@@ -24,7 +24,7 @@ class ColumnsConversion final : public LineInput::BufferSwitch {
   ColumnsConversion& operator=(const ColumnsConversion&) = delete;
 
   // Where the loading thread leaves the lines.
-  std::vector<ColumnsLine>* left() { return &taken_; }
+  std::vector<ColumnsRun>* left() { return &taken_; }
   void switching() override;
   // Converts every line left and returns once all are in the store.
   void finish();
@@ -34,8 +34,8 @@ class ColumnsConversion final : public LineInput::BufferSwitch {
 
   RecordStore& store_;
   WorkerPool& pool_;
-  std::vector<ColumnsLine> taken_;       // from the buffer read now
-  std::vector<ColumnsLine> converting_;  // from the other one, on the helpers
+  std::vector<ColumnsRun> taken_;       // from the buffer read now
+  std::vector<ColumnsRun> converting_;  // from the other one, on the helpers
   bool busy_ = false;
 };
 

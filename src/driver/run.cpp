@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "driver/columns_conversion.h"
 #include "driver/control_file.h"
 #include "driver/file_names.h"
+#include "driver/output_start.h"
 #include "driver/thread_count.h"
 #include "driver/triple_walk.h"
 #include "input/raw_record_file.h"
@@ -23,6 +25,7 @@
 #include "textio/channels/channel_table.h"
 #include "textio/channels/file_identity.h"
 #include "textio/channels/open_file.h"
+#include "workers/side_task.h"
 #include "workers/worker_pool.h"
 
 namespace obr {
@@ -37,17 +40,35 @@ ControlData load_control_file(Channel& input, FileIdentity& identity) {
   return control;
 }
 
+// The store's samples faulted in on the side task.
+void fault_in_samples(void* store) {
+  const RecordStore& samples = *static_cast<const RecordStore*>(store);
+  fault_in_pages(samples.samples_begin(), samples.samples_end());
+}
+
 // The raw record file, its sample lines in columns converted on the helpers when there are any.
-void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool, ReadObserver& observer) {
+// The side task meanwhile clears the store's fresh pages, which the loading thread would
+// otherwise clear at each line that it converts itself.
+void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool, SideTask& side,
+                   ReadObserver& observer) {
   if (pool.helpers() == 0) {
     load_raw_record_file(input, store, nullptr, observer);
     return;
   }
+  side.start(&fault_in_samples, &store);
   ColumnsConversion conversion(store, pool);
   input.set_buffer_switch(&conversion);
   load_raw_record_file(input, store, conversion.left(), observer);
   input.set_buffer_switch(nullptr);
   conversion.finish();
+  side.wait();
+}
+
+// Whether the composed name names an existing regular file.
+bool names_regular_file(std::string_view composed_name) {
+  const std::string name(trim_blanks(composed_name));
+  struct stat status;
+  return ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // The output file's name as the user finds it in the working directory: "corrected/NAME".
@@ -83,17 +104,28 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
   open_channel(input, names.raw_file_name);
   inputs[1] = input.identity();
   WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
-  const ChannelTable::HelperStop helper_stop(table, [&pool] { pool.stop(); });
-  load_raw_file(input, store, pool, observer);
+  SideTask side(pool.helpers() > 0);
+  OutputStart output_start(output, store, side);
+  const ChannelTable::HelperStop helper_stop(table, [&pool, &side, &output_start] {
+    pool.stop();
+    if (!output_start.pending()) side.wait();
+    output_start.settle_before_failure();
+  });
+  load_raw_file(input, store, pool, side, observer);
   input.close();
   observer.note_records(store.record_count);
   inputs[2] = identity_of_name(names.ship_file_name);
-  open_output_file(output, names.output_file_name, store, inputs);
+  output_start.open(names.output_file_name, inputs);
+  // Opening a file that is not there creates it, and opening a FIFO lets its writer go on:
+  // such an open waits until the output file has its header line.
+  if (!names_regular_file(names.ship_file_name)) output_start.complete();
   open_channel(input, names.ship_file_name);
   load_ship_track_file(input, store, observer);
   input.close();
   observer.note_ship_loaded();
-  walk_triples(output, store, control.mode_offset(), control.angle_offset, pool, observer);
+  walk_triples(output, store, control.mode_offset(), control.angle_offset, pool, output_start,
+               observer);
+  output_start.complete();
   close_output_file(output);
   observer.note_output_closed();
 }

@@ -16,11 +16,12 @@ namespace obr {
 
 namespace {
 
-// The one thread that reads and writes the files is the limit: one helper keeps up with it
-// (formatting the output and faulting in the store's pages), and more only wait, while waking
-// them costs CPU time (measured: the same run time with 2, 3 or 4 threads, and 5%, 19% and
-// 27% more CPU time than one thread).
-constexpr unsigned MOST_THREADS = 2;
+// The one thread that reads, checks and writes the files is the limit: three helpers keep up
+// with it (converting sample lines, correcting and formatting triples), and more only wait,
+// while each costs CPU time in moving the data between the CPUs (measured on a full-size data
+// set: 2.1, 1.7, 1.5 and 1.5 times the floor with 2, 3, 4 and 8 threads, and 1.12, 1.26, 1.27
+// and 1.40 times the CPU time of one thread).
+constexpr unsigned MOST_THREADS = 4;
 // Also the most that OBR_THREADS may ask for.
 constexpr unsigned LIMIT_OF_SETTING = 256;
 // A raw record file smaller than this is loaded and written sooner by one thread than the

@@ -7,6 +7,7 @@
 #include "correction/corrected_carry.h"
 #include "correction/ship_motion.h"
 #include "correction/triple_selection.h"
+#include "driver/output_start.h"
 #include "driver/run_observer.h"
 #include "output/corrected_file.h"
 #include "run_end/operation_trace.h"
@@ -48,9 +49,12 @@ struct CorrectAndFormat {
 // The fields written as asterisks are told in the order of the file, with their lines.
 struct Write {
   Channel* output;
+  OutputStart* output_start;
   const RecordStore* store;
   RunObserver* observer;
   void operator()(Pending& p) const {
+    // The first triple waits for the cut and the header line.
+    output_start->complete();
     TraceScope scope(output->table().trace(), "write_triple");
     scope.note("record", p.triple.i);
     const int64_t first_line = output->line_number() + 1;
@@ -67,9 +71,11 @@ struct Write {
 // Every triple found is dropped or written; either way the search goes on at its second
 // record, so overlapping triples are all found.
 void walk_triples(Channel& output, const RecordStore& store, int32_t control_mode_offset,
-                  double angle_offset, WorkerPool& pool, RunObserver& observer) {
+                  double angle_offset, WorkerPool& pool, OutputStart& output_start,
+                  RunObserver& observer) {
   Pipeline<Pending, CorrectAndFormat, Write> pipeline(
-      pool, BATCH, CorrectAndFormat{&store, angle_offset}, Write{&output, &store, &observer});
+      pool, BATCH, CorrectAndFormat{&store, angle_offset},
+      Write{&output, &output_start, &store, &observer});
   // Reserved here, the blocks never grow; only what is written is ever touched.
   for (auto& batch : pipeline.slots()) {
     for (Pending& p : batch) p.lines.reserve(most_triple_bytes());

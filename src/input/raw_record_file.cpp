@@ -29,7 +29,7 @@ namespace {
 constexpr int32_t HEADER_VALUES = 8;
 
 // Reads record r; false when the file ended inside it.
-bool load_record(Channel& channel, RecordStore& store, int r, std::vector<ColumnsLine>* left,
+bool load_record(Channel& channel, RecordStore& store, int r, std::vector<ColumnsRun>* left,
                  ReadObserver& observer) {
   std::array<int32_t, 7>& line1 = store.rec_line1[r];
   const FreeFormTarget first[] = {
@@ -64,7 +64,7 @@ bool load_record(Channel& channel, RecordStore& store, int r, std::vector<Column
 
 }  // namespace
 
-void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsLine>* left,
+void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsRun>* left,
                           ReadObserver& observer) {
   TraceScope scope(channel.table().trace(), "load_raw_record_file");
   const std::span<char> header(store.header_text);

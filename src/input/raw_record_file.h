@@ -3,7 +3,7 @@
 // a record ends loading; that record is dropped. One thread reads every byte once, in order,
 // and checks the structure; the very bytes it checked are converted. Its sample lines in
 // columns are converted at once, or, when `left` is given, appended there with their bytes
-// left in the channel's read buffers (sample_line.h), for convert_columns_lines.
+// left in the channel's read buffers (sample_line.h), for convert_columns_runs.
 #pragma once
 
 #include <vector>
@@ -17,7 +17,7 @@ class ReadObserver;
 struct RecordStore;
 
 // The observer hears of every read whose line carries other values than its layout holds.
-void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsLine>* left,
+void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsRun>* left,
                           ReadObserver& observer);
 
 }  // namespace obr

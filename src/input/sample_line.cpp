@@ -29,11 +29,11 @@ void convert_columns_line(RecordStore& store, const char* bytes, int r, int j) {
 }  // namespace
 
 bool read_sample_line(Channel& channel, RecordStore& store, int r, int j,
-                      std::vector<ColumnsLine>* left, ReadObserver& observer) {
+                      std::vector<ColumnsRun>* left, ReadObserver& observer) {
   const std::string_view unread = channel.unread_input();
   if (const size_t length = sample_columns_length(unread); length != 0) {
     if (left != nullptr) {
-      left->push_back({unread.data(), r, j});
+      left->push_back({unread.data(), r, static_cast<int16_t>(j), 1});
     } else {
       convert_columns_line(store, unread.data(), r, j);
     }
@@ -52,18 +52,19 @@ bool read_sample_line(Channel& channel, RecordStore& store, int r, int j,
 }
 
 int take_columns_lines(Channel& channel, RecordStore& store, int r, int j, int last,
-                       std::vector<ColumnsLine>* left) {
+                       std::vector<ColumnsRun>* left) {
   const std::string_view unread = channel.unread_input();
   const char* p = unread.data();
   const char* const end = p + unread.size();
   int k = j;
   if (left != nullptr) {
-    left->reserve(left->size() + static_cast<size_t>(last - j + 1));
     for (; k <= last; ++k) {
       const size_t length = sample_columns_length({p, static_cast<size_t>(end - p)});
       if (length == 0) break;
-      left->push_back({p, r, k});
       p += length;
+    }
+    if (k > j) {
+      left->push_back({unread.data(), r, static_cast<int16_t>(j), static_cast<int16_t>(k - j)});
     }
   } else {
     for (; k <= last; ++k) {
@@ -77,8 +78,15 @@ int take_columns_lines(Channel& channel, RecordStore& store, int r, int j, int l
   return k - j;
 }
 
-void convert_columns_lines(RecordStore& store, std::span<const ColumnsLine> lines) {
-  for (const ColumnsLine& line : lines) convert_columns_line(store, line.bytes, line.r, line.j);
+void convert_columns_runs(RecordStore& store, std::span<const ColumnsRun> runs) {
+  for (const ColumnsRun& run : runs) {
+    const char* p = run.first;
+    for (int k = 0; k < run.count; ++k) {
+      convert_columns_line(store, p, run.r, run.j + k);
+      // Each line was found in columns before: its length is found again from its bytes.
+      p += sample_columns_length({p, SAMPLE_COLUMNS_LENGTH + 4});
+    }
+  }
 }
 
 }  // namespace obr

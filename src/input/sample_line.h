@@ -16,25 +16,27 @@ class Channel;
 class ReadObserver;
 struct RecordStore;
 
-// A line in columns taken and left for conversion: sample j of record r.
-struct ColumnsLine {
-  const char* bytes;
+// Lines in columns taken and left for conversion: samples j to j + count - 1 of record r, one
+// after the other from `first` on.
+struct ColumnsRun {
+  const char* first;
   int32_t r;
-  int32_t j;
+  int16_t j;
+  int16_t count;
 };
 
 // Reads sample j of record r into the store; false when the file ended before it. A line in
 // columns is appended to `left` when given, and converted at once otherwise. A line that
 // carries other values than five (or five and a trailing 0) is told to the observer.
 bool read_sample_line(Channel& channel, RecordStore& store, int r, int j,
-                      std::vector<ColumnsLine>* left, ReadObserver& observer);
+                      std::vector<ColumnsRun>* left, ReadObserver& observer);
 
 // Takes the sample lines j, j + 1, ... up to `last` of record r that follow in columns at the
 // front of the bytes read, as read_sample_line would; returns how many it took.
 int take_columns_lines(Channel& channel, RecordStore& store, int r, int j, int last,
-                       std::vector<ColumnsLine>* left);
+                       std::vector<ColumnsRun>* left);
 
-// Converts lines in columns into their places in the store.
-void convert_columns_lines(RecordStore& store, std::span<const ColumnsLine> lines);
+// Converts the lines in columns of the runs into their places in the store.
+void convert_columns_runs(RecordStore& store, std::span<const ColumnsRun> runs);
 
 }  // namespace obr

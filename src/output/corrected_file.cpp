@@ -124,6 +124,10 @@ void open_output_file(Channel& channel, std::string_view output_file_name, const
                       std::span<const FileIdentity> inputs) {
   TraceScope scope(channel.table().trace(), "open_output_file");
   open_output_channel(channel, output_file_name, inputs);
+  write_output_header(channel, store);
+}
+
+void write_output_header(Channel& channel, const RecordStore& store) {
   const FieldValue header[] = {
       std::string_view(store.header_text.data(), store.header_text.size())};
   write_layout_line<FILE_HEADER_LAYOUT>(channel, header);

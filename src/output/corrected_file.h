@@ -31,6 +31,8 @@ struct CorrectedValues {
 // is one of `inputs` is refused before it is opened (open_output_channel).
 void open_output_file(Channel& channel, std::string_view output_file_name, const RecordStore& store,
                       std::span<const FileIdentity> inputs);
+// The same write of the header line alone, on a channel already open, and flushed at once.
+void write_output_header(Channel& channel, const RecordStore& store);
 
 // The lines of records i, i + 1 and i + 2 in the roles of the mode: l gives unchanged, east,
 // north; h gives north, east, unchanged. Returns the fields written as asterisks.

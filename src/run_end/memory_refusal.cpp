@@ -6,10 +6,10 @@
 
 #include <memory>
 #include <new>
-#include <thread>
 
 #include "run_end/diagnostics.h"
 #include "run_end/run_files.h"
+#include "workers/helper_thread.h"
 
 namespace obr {
 
@@ -21,7 +21,6 @@ constexpr size_t RESERVE_BYTES = size_t{64} << 10;
 
 struct Installed {
   RunFiles* files = nullptr;
-  std::thread::id owner;
   std::unique_ptr<char[]> reserve;
   bool reporting = false;  // a refusal is being reported
   std::new_handler previous = nullptr;
@@ -30,7 +29,7 @@ struct Installed {
 Installed installed;
 
 void on_refusal() {
-  if (installed.files == nullptr || std::this_thread::get_id() != installed.owner) {
+  if (installed.files == nullptr || on_helper_thread()) {
     throw std::bad_alloc();
   }
   Unit& unit = installed.files->unit_in_use();
@@ -46,7 +45,6 @@ void on_refusal() {
 
 MemoryRefusal::MemoryRefusal(RunFiles& files) {
   installed.files = &files;
-  installed.owner = std::this_thread::get_id();
   installed.reporting = false;
   installed.previous = std::set_new_handler(on_refusal);
   // Taken after the handler is in place, so that not even this can end the run unreported.

@@ -17,4 +17,12 @@ void advise_large_pages(RecordStore& store) {
   (void)::madvise(&store, length, MADV_HUGEPAGE);
 }
 
+void fault_in_pages(const void* from, const void* to) {
+  constexpr uintptr_t PAGE = 4096;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(from) & ~(PAGE - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(to);
+  if (begin >= end) return;
+  (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
 }  // namespace obr

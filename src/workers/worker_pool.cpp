@@ -4,9 +4,12 @@
 
 #include <algorithm>
 
+#include "workers/helper_thread.h"
+
 namespace obr {
 
 void* WorkerPool::thread_main(void* start) {
+  mark_helper_thread();
   const ThreadStart& begin = *static_cast<const ThreadStart*>(start);
   begin.pool->serve(begin.share);
   return nullptr;

@@ -33,24 +33,37 @@ void Channel::fail_read(int error) {
   fail_run(*this, Diagnostic::read_error, error);
 }
 
-void Channel::start_output() {
+bool Channel::begin_cut() {
   // A file that could only be opened for reading is not touched: its old content stays.
   if (access_ == Access::read_only) fail_run(*this, Diagnostic::read_only);
-  started_output_ = true;
   // A check writes nothing: the lines are built and counted, and dropped.
-  if (table_.mode() == RunMode::check) {
-    output_.start();
-    return;
-  }
+  return table_.mode() != RunMode::check;
+}
+
+int Channel::cut_file(int fd) {
   // The first line cuts the file, so nothing of an older, longer file survives. A file that
   // cannot be cut (a character device, a pipe) is written all the same.
   for (;;) {
-    if (::ftruncate(fd_, 0) == 0) break;
+    if (::ftruncate(fd, 0) == 0) return 0;
     if (errno == EINTR) continue;
-    if (errno == EINVAL) break;
-    fail_run(*this, Diagnostic::write_error, errno);
+    if (errno == EINVAL) return 0;
+    return errno;
   }
+}
+
+void Channel::reserve_output() {
   output_.start();
+}
+
+void Channel::end_cut(int reason) {
+  if (reason != 0) fail_run(*this, Diagnostic::write_error, reason);
+  started_output_ = true;
+}
+
+void Channel::start_output() {
+  const int reason = begin_cut() ? cut_file(fd_) : 0;
+  if (reason == 0) reserve_output();
+  end_cut(reason);
 }
 
 void Channel::make_room(size_t length) {

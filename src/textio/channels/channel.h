@@ -86,6 +86,17 @@ class Channel final : public Unit {
     line_number_ += lines;
   }
 
+  // Output: the cut that the first line makes, in steps, so that the cut itself can be made on
+  // another thread while this one goes on: begin_cut refuses a file open for reading only, as
+  // the first line would, and tells whether there is a cut to make (a check makes none);
+  // cut_file cuts the file open on a descriptor, touching nothing else,
+  // and returns 0 or the reason it failed; reserve_output takes the buffer for the lines; and
+  // end_cut takes the cut's result, failing the run with a refused cut as the first line would.
+  bool begin_cut();
+  static int cut_file(int fd);
+  void reserve_output();
+  void end_cut(int reason);
+
   // Writes every buffered line to the file now.
   void flush();
   // Closes the file, keeping it; buffered lines are written first.

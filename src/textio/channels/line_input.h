@@ -51,7 +51,9 @@ class LineInput {
   void skip(size_t bytes) { begin_ += bytes; }
 
  private:
-  static constexpr size_t INITIAL_CAPACITY = size_t{1} << 20;
+  // As large as ever: every read asks for as many bytes as it did with one buffer, so that a
+  // read that fails fails at the same line.
+  static constexpr size_t INITIAL_CAPACITY = size_t{1} << 18;
 
   // How the line in hand ends: with a line feed, or with the end of the file.
   enum class LineEnd { feed, end_of_file };
