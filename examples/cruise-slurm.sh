@@ -1,35 +1,67 @@
 #!/bin/bash
-# A cruise on a Slurm cluster: one array task for each share of the data set directories
-# listed in DIRLIST (one directory a line, on a file system every node sees). Each task runs
-# obr over its share, as many data sets at once as the CPUs Slurm gave it, and writes its
-# report to REPORTS/report-TASK.tsv.
+# One task of a cruise on a Slurm cluster: task k of the job array runs obr over its share of
+# the data set directories listed in DIRLIST (one a line, on a file system every node sees),
+# lines k*DIRS_PER_TASK+1 to (k+1)*DIRS_PER_TASK, on the CPUs Slurm gave it, and writes the
+# share's report to REPORTS/report-NNN.tsv (NNN the task's number, with as many digits as the
+# array's last task, so that the names sort in task order). examples/submit-cruise.sh submits
+# the array; by hand:
 #
-#   ls -d /data/cruise/*/ > cruise-dirs.txt
-#   tasks=$(( ($(wc -l < cruise-dirs.txt) + 63) / 64 ))
-#   sbatch --array=0-$((tasks - 1)) examples/cruise-slurm.sh cruise-dirs.txt reports
+#   sbatch --array=0-$(( ($(wc -l < cruise-dirs.txt) + 63) / 64 - 1 )) \
+#     examples/cruise-slurm.sh cruise-dirs.txt reports
 #
-# and once every task is done, one report for the cruise:
-#
-#   awk 'FNR > 1 || NR == 1' reports/report-*.tsv > cruise-report.tsv
-#
-# DIRS_PER_TASK (default 64) sets the share; OBR names the program (default obr on the PATH).
-# A task fails, and Slurm shows it, when one of its data sets fails.
+# and examples/merge-reports.sh makes one report of the cruise from the tasks' reports.
+# DIRS_PER_TASK (default 64) sets the share. obr is the program OBR names, else obr on the
+# PATH, else obr beside this script (where Slurm runs a copy of it, only OBR and the PATH
+# serve). A task ends with 0 once it has run its whole share and written its report; a data
+# set that fails is told in the report, and does not fail the task.
 #SBATCH --job-name=obr-cruise
-#SBATCH --cpus-per-task=8
 #SBATCH --output=obr-cruise-%A_%a.log
 set -euo pipefail
 
-dirlist=${1:?usage: cruise-slurm.sh DIRLIST REPORTS}
-reports=${2:?usage: cruise-slurm.sh DIRLIST REPORTS}
-task=${SLURM_ARRAY_TASK_ID:?run this as a Slurm array task (sbatch --array=...)}
+usage="usage: sbatch --array=0-N cruise-slurm.sh DIRLIST REPORTS"
+dirlist=${1:?$usage}
+reports=${2:?$usage}
+task=${SLURM_ARRAY_TASK_ID:?run this as a Slurm array task ($usage)}
 per_task=${DIRS_PER_TASK:-64}
-jobs=${SLURM_CPUS_PER_TASK:-1}
+last_task=${SLURM_ARRAY_TASK_MAX:-$task}
+case $per_task in
+  '' | *[!0-9]* | 0*) echo "cruise-slurm.sh: DIRS_PER_TASK=$per_task is no whole number" >&2
+                      exit 2 ;;
+esac
 
-# The lines of this task's share, first=task*per_task+1 to (task+1)*per_task.
+if [ -n "${OBR:-}" ]; then
+  program=$OBR
+elif ! program=$(command -v obr); then
+  program=$(dirname "${BASH_SOURCE[0]}")/obr
+fi
+if ! command -v "$program" >/dev/null; then
+  echo "cruise-slurm.sh: obr not found: set OBR to its path, or put it on the PATH" >&2
+  exit 127
+fi
+
 mapfile -t dirs < <(sed -n "$((task * per_task + 1)),$(((task + 1) * per_task))p" "$dirlist")
 if [ ${#dirs[@]} -eq 0 ]; then
   echo "cruise-slurm.sh: task $task has no directories in $dirlist" >&2
   exit 0
 fi
+
+# The CPUs Slurm gave the task: obr runs as many data sets at once as it may use, which is
+# what Slurm's binding leaves it; --cpus-per-task also sets the count outright.
+jobs=()
+if [ -n "${SLURM_CPUS_PER_TASK:-}" ]; then jobs=(-j "$SLURM_CPUS_PER_TASK"); fi
+
 mkdir -p "$reports"
-exec "${OBR:-obr}" -j "$jobs" --report -- "${dirs[@]}" > "$reports/report-$task.tsv"
+width=${#last_task}
+[ "$width" -ge 3 ] || width=3
+report=$reports/report-$(printf "%0${width}d" "$task").tsv
+# The report is put in place only once whole, so a task that is cut short leaves none.
+status=0
+"$program" "${jobs[@]}" --report -- "${dirs[@]}" > "$report.part" || status=$?
+rows=$(($(wc -l < "$report.part") - 1))
+if [ "$rows" -ne ${#dirs[@]} ]; then
+  echo "cruise-slurm.sh: obr ended with status $status and reported $rows of ${#dirs[@]}" \
+       "data sets" >&2
+  rm -f "$report.part"
+  exit $((status == 0 ? 1 : status))
+fi
+mv "$report.part" "$report"

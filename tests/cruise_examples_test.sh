@@ -1,9 +1,18 @@
 #!/bin/bash
-# The cluster examples, run on this machine: the Slurm script's per-task part with the
-# array index set by hand, and the GNU parallel script with this machine as its only host
-# (skipped with a message where GNU parallel is not installed).
+# The cluster examples on this machine, without a scheduler:
+#   recipes: the Slurm task script with the array index set by hand, and merge-reports.sh on
+#            the reports of such tasks and on reports of its own making;
+#   parallel: the GNU parallel script with this machine as its only host (skipped, with
+#            status 77, where GNU parallel is not installed).
+# The same recipes under a real Slurm are slurm_cruise_test.sh's.
+#
+#   cruise_examples_test.sh recipes|parallel OBR MAKE_DATASET EXAMPLES PYTHON
 set -euo pipefail
-program=$1 make_dataset=$2 examples=$3 python=$4
+part=$1 program=$2 make_dataset=$3 examples=$4 python=$5
+if [ "$part" = parallel ] && ! command -v parallel >/dev/null 2>&1; then
+  echo "skipped: GNU parallel is not installed (Debian: apt-get install parallel)"
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
@@ -13,43 +22,135 @@ check() {  # what, then the command that must succeed
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "failed: $what"; fi
 }
 
-for k in 1 2 3 4 5; do
-  "$python" "$make_dataset" "$work/set$k" --records 60 --samples 3 --seed "$k" --number "$k"
+# Seven data sets; the third lacks its ship track file (status 24), the sixth its control
+# file's values (an empty obr.inp, status 24 as well).
+for k in 1 2 3 4 5 6 7; do
+  "$python" "$make_dataset" "$work/set$k" --records 60 --samples 3 --seed "$k" --number "$k" \
+    > /dev/null
+  echo "$work/set$k" >> "$work/dirs.txt"
 done
-printf '%s\n' "$work"/set* > "$work/dirs.txt"
+rm "$work/set3/shipcr003.dat"
+: > "$work/set6/obr.inp"
+cp -r "$work" "$work.alone"
+trap 'rm -rf "$work" "$work.alone"' EXIT
+sed "s|$work|$work.alone|" "$work/dirs.txt" > "$work/alone.txt"
+mapfile -t alone < "$work/alone.txt"
+alone_status=0
+"$program" --report -- "${alone[@]}" 2> /dev/null | sed "s|$work.alone|$work|g" \
+  > "$work/alone.tsv" || alone_status=$?
 
-# Task 1 of shares of two: the third and fourth directories, and only those.
-SLURM_ARRAY_TASK_ID=1 SLURM_CPUS_PER_TASK=2 DIRS_PER_TASK=2 OBR=$program \
-  bash "$examples/cruise-slurm.sh" "$work/dirs.txt" "$work/reports"
-check "the task's report lists its share" \
-  test "$(cut -f1 "$work/reports/report-1.tsv" | tr '\n' ' ')" = "directory $work/set3 $work/set4 "
-check "the task ran its share and nothing else" \
-  test -f "$work/set3/corrected/stnab003.raw" -a -f "$work/set4/corrected/stnab004.raw" \
-  -a ! -e "$work/set2/corrected/stnab002.raw" -a ! -e "$work/set5/corrected/stnab005.raw"
-# Task 2 holds the fifth directory alone; task 3 is past the end and does nothing.
-SLURM_ARRAY_TASK_ID=2 DIRS_PER_TASK=2 OBR=$program \
-  bash "$examples/cruise-slurm.sh" "$work/dirs.txt" "$work/reports"
-SLURM_ARRAY_TASK_ID=3 DIRS_PER_TASK=2 OBR=$program \
-  bash "$examples/cruise-slurm.sh" "$work/dirs.txt" "$work/reports" 2>/dev/null
-check "the last task's report" test "$(wc -l < "$work/reports/report-2.tsv")" -eq 2
-check "no report past the end" test ! -e "$work/reports/report-3.tsv"
-# A failing data set fails its task.
-mkdir "$work/broken"
-check "a failing data set fails the task" \
-  bash -c "! SLURM_ARRAY_TASK_ID=0 OBR='$program' bash '$examples/cruise-slurm.sh' \
-           <(echo '$work/broken') '$work/reports' 2>/dev/null"
+task() {  # index, last index, then more environment; runs one task of shares of two
+  local index=$1 last=$2
+  shift 2
+  env SLURM_ARRAY_TASK_ID="$index" SLURM_ARRAY_TASK_MAX="$last" DIRS_PER_TASK=2 OBR="$program" \
+    "$@" bash "$examples/cruise-slurm.sh" "$work/dirs.txt" "$work/reports"
+}
 
-if command -v parallel >/dev/null 2>&1; then
+recipes() {
+  # Task 1 of shares of two: the third and fourth directories, and only those; the third
+  # fails, and the task still ends with 0, having written its report.
+  local status=0
+  task 1 3 SLURM_CPUS_PER_TASK=2 2> /dev/null || status=$?
+  check "a task with a failing data set ends with 0: $status" test "$status" -eq 0
+  check "the task's report lists its share" \
+    test "$(cut -f1 "$work/reports/report-001.tsv" | tr '\n' ' ')" = \
+    "directory $work/set3 $work/set4 "
+  check "the task ran its share and nothing else" \
+    test -f "$work/set4/corrected/stnab004.raw" -a ! -e "$work/set2/corrected/stnab002.raw" \
+    -a ! -e "$work/set5/corrected/stnab005.raw"
+  task 0 3 && task 2 3 2> /dev/null && task 3 3
+  check "the last task's report holds its one data set" \
+    test "$(wc -l < "$work/reports/report-003.tsv")" -eq 2
+  task 4 3 2> /dev/null
+  check "no report past the end" test ! -e "$work/reports/report-004.tsv"
+  # Report names have as many digits as the array's last task, three at least.
+  mkdir "$work/wide"
+  SLURM_ARRAY_TASK_ID=3 SLURM_ARRAY_TASK_MAX=1200 DIRS_PER_TASK=2 OBR=$program \
+    bash "$examples/cruise-slurm.sh" "$work/dirs.txt" "$work/wide"
+  check "a task of 1201 is named with four digits" test -f "$work/wide/report-0003.tsv"
+
+  # Without obr, a clear message and nothing written, whatever the environment holds.
+  local message
+  message=$(env -u OBR PATH=/usr/bin:/bin SLURM_ARRAY_TASK_ID=0 \
+              bash "$examples/cruise-slurm.sh" "$work/dirs.txt" "$work/none" 2>&1) && status=0 \
+    || status=$?
+  check "without obr: status 127 and a message: $message" \
+    test "$status" -eq 127 -a -n "$(grep 'obr not found' <<< "$message")"
+  check "without obr nothing is written" test ! -e "$work/none"
+  message=$(SLURM_ARRAY_TASK_ID=0 OBR=$work/nothing-here \
+              bash "$examples/cruise-slurm.sh" "$work/dirs.txt" "$work/none" 2>&1) && status=0 \
+    || status=$?
+  check "OBR naming no program: status 127 and a message: $message" \
+    test "$status" -eq 127 -a ! -e "$work/none"
+
+  # The tasks' reports merged: the single run's report, its status and a summary.
+  status=0
+  bash "$examples/merge-reports.sh" "$work/dirs.txt" "$work/reports" > "$work/merged.tsv" \
+    2> "$work/summary.txt" || status=$?
+  check "the merged report equals one obr --report" cmp "$work/merged.tsv" "$work/alone.tsv"
+  check "the merge's status is the first failing data set's: $status, obr's $alone_status" \
+    test "$status" -eq 24 -a "$alone_status" -eq 24
+  check "the summary line: $(cat "$work/summary.txt")" \
+    test "$(cat "$work/summary.txt")" = "merge-reports.sh: 7 data sets, 2 failed, 0 missing"
+
+  merge_cases
+}
+
+# merge-reports.sh on reports of its own making: rows in another order and with other columns,
+# one row missing, and the status rules.
+merge_cases() {
+  local reports=$work/made status
+  mkdir "$reports"
+  printf 'a\nb\nc\nd\n' > "$work/abcd.txt"
+  # The columns in another order and one more, as a later report may have them.
+  printf 'status\tmessage\tdirectory\n0\t\tc\n7\tbad\tb\n' > "$reports/report-001.tsv"
+  printf 'status\tmessage\tdirectory\n0\t\ta\n9\tworse\td\n' > "$reports/report-000.tsv"
+  status=0
+  bash "$examples/merge-reports.sh" "$work/abcd.txt" "$reports" > "$work/m.tsv" \
+    2> "$work/m.err" || status=$?
+  check "rows in DIRLIST's order, whatever the reports' order" \
+    test "$(cut -f3 "$work/m.tsv" | tr '\n' ' ')" = "directory a b c d "
+  check "the status of the first failing in DIRLIST's order (7, not 9): $status" \
+    test "$status" -eq 7
+  check "summary: $(cat "$work/m.err")" \
+    test "$(cat "$work/m.err")" = "merge-reports.sh: 4 data sets, 2 failed, 0 missing"
+  printf 'a\nb\nc\nd\ne\n' > "$work/abcde.txt"
+  printf 'status\tmessage\tdirectory\n0\t\tc\n0\t\tb\n' > "$reports/report-001.tsv"
+  printf 'status\tmessage\tdirectory\n0\t\ta\n0\t\td\n' > "$reports/report-000.tsv"
+  status=0
+  bash "$examples/merge-reports.sh" "$work/abcde.txt" "$reports" > /dev/null 2> "$work/m.err" \
+    || status=$?
+  check "a data set with no row is missing, and the status is not 0: $status" \
+    test "$status" -ne 0
+  check "summary with a missing one: $(cat "$work/m.err")" \
+    test "$(cat "$work/m.err")" = "merge-reports.sh: 5 data sets, 0 failed, 1 missing"
+  status=0
+  bash "$examples/merge-reports.sh" "$work/abcd.txt" "$reports" > /dev/null 2>&1 || status=$?
+  check "every data set worked: status 0" test "$status" -eq 0
+}
+
+parallel_cruise() {
   echo ":" > "$work/hosts"
-  DIRS_PER_CALL=2 OBR=$program bash "$examples/cruise-parallel.sh" "$work/hosts" "$work"/set* \
-    > "$work/cruise.tsv"
-  "$program" --report "$work"/set* > "$work/direct.tsv"
-  check "GNU parallel's report equals one call's" cmp "$work/cruise.tsv" "$work/direct.tsv"
-  check "a failing data set fails the cruise" \
-    bash -c "! OBR='$program' bash '$examples/cruise-parallel.sh' '$work/hosts' \
-             '$work/set1' '$work/broken' > /dev/null 2>&1"
-else
-  echo "skipped: GNU parallel is not installed (Debian: apt-get install parallel)"
-fi
+  local status=0
+  DIRS_PER_CALL=2 OBR=$program bash "$examples/cruise-parallel.sh" "$work/hosts" \
+    $(cat "$work/dirs.txt") > "$work/cruise.tsv" 2> "$work/summary.txt" || status=$?
+  check "GNU parallel's report equals one call's" cmp "$work/cruise.tsv" "$work/alone.tsv"
+  check "GNU parallel's status is the first failing data set's: $status" test "$status" -eq 24
+  check "one summary line for the cruise, and last: $(tail -1 "$work/summary.txt")" \
+    test "$(grep -c 'data sets' "$work/summary.txt")" -eq 1 -a \
+    "$(tail -1 "$work/summary.txt")" = "merge-reports.sh: 7 data sets, 2 failed, 0 missing"
+  check "the failing data sets' diagnostics are told" \
+    grep -q "severe (24): end-of-file during read, unit 1, file $work/set3/shipcr003.dat" \
+    "$work/summary.txt"
+  status=0
+  DIRS_PER_CALL=2 OBR=$program bash "$examples/cruise-parallel.sh" "$work/hosts" \
+    "$work/set1" "$work/set2" > /dev/null 2>&1 || status=$?
+  check "a cruise that works ends with 0: $status" test "$status" -eq 0
+}
+
+case $part in
+  recipes) recipes ;;
+  parallel) parallel_cruise ;;
+esac
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs into a temporary DESTDIR and runs the installed programs: obr on the example, and
-# obr-plot (on the interpreter it was written for) far enough to print its usage.
+# obr-plot (on the interpreter it was written for) far enough to print its usage and, where
+# that interpreter has matplotlib, to draw the example with the installed obr beside it.
 set -eu
 build=$1 examples=$2
 root=$(mktemp -d)
@@ -14,4 +15,10 @@ mkdir "$root/work"
 cp -R "$examples/survey/." "$root/work/"
 (cd "$root/work" && "$root/usr/local/bin/obr")
 cmp "$root/work/corrected/stnab042.raw" "$examples/expected/stnab042.raw"
+interpreter=$(head -1 "$root/usr/local/bin/obr-plot" | cut -c3-)
+if "$interpreter" -c "import matplotlib" 2>/dev/null; then
+  (cd "$root" && env -u OBR PATH=/usr/bin:/bin MPLCONFIGDIR="$root/mpl" \
+     "$root/usr/local/bin/obr-plot" work -o look.png)
+  test -s "$root/look.png"
+fi
 echo "1 passed, 0 failed"

@@ -32,6 +32,17 @@ TEST(Options, FormsOfEachOption) {
   EXPECT_TRUE(parsed({"-h"}).help);
   EXPECT_TRUE(parsed({"--help"}).help);
   EXPECT_TRUE(parsed({"--version"}).version);
+  EXPECT_FALSE(parsed({}).table.has_value());
+  const std::vector<std::pair<std::string, TableKind>> tables = {
+      {"raw", TableKind::raw},
+      {"ship", TableKind::ship},
+      {"triples", TableKind::triples},
+      {"corrected", TableKind::corrected}};
+  for (const auto& [name, kind] : tables) {
+    const Options options = parsed({"--table=" + name, "dir"});
+    EXPECT_EQ(options.table, kind) << name;
+    EXPECT_EQ(options.directories, std::vector<std::string>{"dir"});
+  }
 }
 
 TEST(Options, DirectoriesInOrderWithOptionsAnywhereAndAfterTheEnd) {
@@ -54,7 +65,11 @@ TEST(Options, MisusesNameTheOptionAndPointToHelp) {
       {{"-j", "1e3"}, "'1e3'"},
       {{"-j", "99999999999"}, "'99999999999'"},
       {{"--report=short"}, "'short'"},
-      {{"-j", " 4"}, "' 4'"}};
+      {{"-j", " 4"}, "' 4'"},
+      {{"--table=rows"}, "'rows'"},
+      {{"--table="}, "''"},
+      {{"--table=raw", "a", "b"}, "--table"},
+      {{"--table=ship", "--report"}, "--report"}};
   for (const auto& [arguments, named] : cases) {
     auto result = parse_options(arguments);
     ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << arguments[0];
@@ -95,7 +110,8 @@ TEST(Options, HelpAndVersionPrintOnStandardOutputOnly) {
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.standard_error, "");
   EXPECT_EQ(help.standard_output.rfind("Usage: obr [OPTIONS] [DIR...]\n", 0), 0u);
-  for (const char* option : {"--jobs", "--report", "--report=long", "--help", "--version"}) {
+  for (const char* option :
+       {"--jobs", "--report", "--report=long", "--table=KIND", "--help", "--version"}) {
     EXPECT_NE(help.standard_output.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(run_in(dir.path(), {program(), "-h"}).standard_output, help.standard_output);

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""obr-plot on the shipped example: every value it plots equals the corrected file's (and,
-with --raw, the raw record file's), the pictures it writes are pictures of a sensible size
-and not blank, and its misuses end with one line and exit status 1.
+"""obr-plot on the shipped example and on hostile data sets: every value it draws is the
+corrected file's or the raw record file's (read here by their columns, as the README's worked
+example describes them), overflowed values, missing ship values and dropped triples are
+marked, every axis is labelled, the pictures are of a sensible size and not blank, and every
+input it cannot draw ends in one line and exit status 1, without a hang or a traceback.
 
     plot_test.py OBR_PLOT EXAMPLES      run with the interpreter that has matplotlib
 """
@@ -16,6 +18,9 @@ import sys
 import tempfile
 
 SKIP = 77
+# The example's triples, from the README: first record, mode, written.
+EXAMPLE_TRIPLES = [(2, "l", True), (5, "h", True), (9, "l", False), (12, "h", True),
+                   (15, "l", True)]
 
 
 def load_module(path):
@@ -30,26 +35,22 @@ def number(text):
     return math.nan if set(text) == {"*"} else float(text)
 
 
-def same(a, b):
-    """Lists of lists of values equal, a value too wide for its field (NaN) included."""
-    return len(a) == len(b) and all(
-        len(x) == len(y) and all(u == v or (math.isnan(u) and math.isnan(v)) for u, v in zip(x, y))
-        for x, y in zip(a, b))
-
-
-def records_of(path, sample_end):
-    """(kind, first sample values) of every record, read by splitting at blanks."""
+def records_of(path):
+    """The first sample values of every record of a raw or corrected file, read by splitting
+    its well-formed lines at blanks."""
     with open(path, "rb") as f:
         lines = f.read().decode("latin-1").split("\n")[1:]
     records, pos = [], 0
     while pos + 1 < len(lines) and lines[pos].strip():
-        count = int(lines[pos + 1].split()[4])
-        values = [number(lines[k].split()[0]) for k in range(pos + 2, pos + 2 + count)]
-        for k in range(pos + 2, pos + 2 + count):
-            assert lines[k].rstrip("\r").endswith(sample_end), lines[k]
-        records.append((int(lines[pos].split()[0]), values))
+        count = max(0, int(lines[pos + 1].split()[4]))
+        records.append([number(lines[k].split()[0]) for k in range(pos + 2, pos + 2 + count)])
         pos += 2 + count
     return records
+
+
+def same(a, b):
+    return len(a) == len(b) and all(
+        x == y or (math.isnan(x) and math.isnan(y)) for x, y in zip(a, b))
 
 
 class Checks:
@@ -64,51 +65,98 @@ class Checks:
             print("failed: " + what)
 
 
-def line_data(axes):
-    return [[float(y) for y in line.get_ydata()] for line in axes.get_lines()]
+def example_directory(work, examples, name="survey"):
+    """A copy of the example's working directory with the corrected file obr wrote."""
+    directory = os.path.join(work, name)
+    shutil.copytree(os.path.join(examples, "survey"), directory)
+    shutil.copy(os.path.join(examples, "expected", "stnab042.raw"),
+                os.path.join(directory, "corrected", "stnab042.raw"))
+    return directory
 
 
-def check_plotted_values(checks, plot, corrected, raw):
-    header, triples = plot.read_corrected_file(corrected)
-    raw_triples = plot.matching_raw_triples(triples, plot.read_raw_records(raw))
-    figure = plot.build_figure(plot.PlotData(header, triples, raw_triples), "example")
-    written = records_of(corrected, " 0")
-    source = records_of(raw, "")
-    checks.expect(len(triples) == 4 and len(written) == 12, "the example's 4 triples are read")
-    # Expected roles by the first record's kind: mode l is unchanged, east, north; h is
-    # north, east, unchanged. The raw records are found in the raw file by their position
-    # in the README's worked example: triples at records 2, 5, 12 and 15.
-    firsts = [2, 5, 12, 15]
-    expected_panels, overview = [], [[], [], [], []]
-    for t in range(4):
-        kinds_values = written[3 * t:3 * t + 3]
-        mode_l = kinds_values[0][0] == 2
-        east, north = kinds_values[1][1], kinds_values[2 if mode_l else 0][1]
-        raw_records = source[firsts[t] - 1:firsts[t] + 2]
-        raw_east, raw_north = raw_records[1][1], raw_records[2 if mode_l else 0][1]
-        expected_panels.append([east, north, raw_east, raw_north])
-        for k, values in enumerate([east, north, raw_east, raw_north]):
-            overview[k].append(values[0])
-    axes = figure.axes
-    checks.expect(len(axes) == 5, "one overview panel and one panel for each triple")
-    checks.expect(same(line_data(axes[0]), overview), "the overview's values are the files' first "
-                  "samples: %r, expected %r" % (line_data(axes[0]), overview))
-    for t in range(4):
-        checks.expect(same(line_data(axes[1 + t]), expected_panels[t]),
-                      "panel %d's values are the files': %r, expected %r"
-                      % (t + 1, line_data(axes[1 + t]), expected_panels[t]))
-        x_values = [list(line.get_xdata()) for line in axes[1 + t].get_lines()]
-        checks.expect(all(x == list(range(1, len(x) + 1)) for x in x_values),
-                      "panel %d is drawn against the sample number" % (t + 1))
-        checks.expect(axes[1 + t].get_title().startswith("%d %s: " % (t + 1, triples[t].mode)),
-                      "panel %d is labelled by its triple" % (t + 1))
-    checks.expect(axes[0].get_xlabel() != "" and axes[0].get_ylabel() != "",
-                  "the overview's axes are labelled")
+def marks(axes, marker):
+    return [(float(x), float(y)) for line in axes.get_lines() if line.get_marker() == marker
+            for x, y in zip(line.get_xdata(), line.get_ydata())]
 
-    plot.MOST_PANELS = 2
-    few = plot.build_figure(plot.PlotData(header, triples), "example")
-    checks.expect(len(few.axes) == 3 and "2 left out" in few._suptitle.get_text(),
-                  "beyond the most panels, the first triples and a note of those left out")
+
+def column(image, k):
+    import numpy
+    return [float(v) for v in numpy.ma.filled(image.get_array().astype(float), numpy.nan)[:, k]]
+
+
+def padded(values, size):
+    return list(values) + [math.nan] * (size - len(values))
+
+
+def check_drawn_values(checks, plot, obr, directory):
+    data = plot.DataSet(plot.TableRuns(obr, directory).collect())
+    figure = plot.build_figure(data, "example", plot.chosen_triples(None, len(data.triples)))
+    found = [(t.first_record, t.mode, t.written) for t in data.triples]
+    checks.expect(found == EXAMPLE_TRIPLES, "the example's triples: %r" % found)
+    corrected = records_of(os.path.join(directory, "corrected", "stnab042.raw"))
+    raw = records_of(os.path.join(directory, "stnab042.raw"))
+    east_axes, north_axes, east_diff_axes, north_diff_axes = (
+        a for a in figure.axes if a.images)
+    written = 0
+    height = east_axes.images[0].get_array().shape[0]
+    checks.expect(height == 4, "the images are as high as the most samples: %d" % height)
+    for k, (first, mode, kept) in enumerate(EXAMPLE_TRIPLES):
+        raw_east = raw[first]  # records first + 1 and, by mode, first + 2 or first (1-based)
+        raw_north = raw[first + 1 if mode == "l" else first - 1]
+        if not kept:
+            checks.expect(all(math.isnan(v) for v in column(east_axes.images[0], k)),
+                          "the dropped triple is empty")
+            continue
+        east = corrected[3 * written + 1]
+        north = corrected[3 * written + (2 if mode == "l" else 0)]
+        written += 1
+        for axes, values, name in ((east_axes, east, "east"), (north_axes, north, "north")):
+            checks.expect(same(column(axes.images[0], k), padded(values, height)),
+                          "triple %d's %s values: %r, expected %r"
+                          % (k + 1, name, column(axes.images[0], k), values))
+        for axes, values, source, name in ((east_diff_axes, east, raw_east, "east"),
+                                           (north_diff_axes, north, raw_north, "north")):
+            expected = [v - r for v, r in zip(values, source)]
+            checks.expect(same(column(axes.images[0], k), padded(expected, height)),
+                          "triple %d's %s differences: %r, expected %r"
+                          % (k + 1, name, column(axes.images[0], k), expected))
+    # The example's first triple has two north values too wide for F7.3 (samples 3 and 4):
+    # a second image marks them, on the north images only.
+    import numpy
+    marked = [sorted((int(t) + 1, int(j) + 1) for j, t in zip(*numpy.nonzero(
+        ~numpy.ma.getmaskarray(a.images[1].get_array())))) if len(a.images) > 1 else []
+              for a in (east_axes, north_axes, east_diff_axes, north_diff_axes)]
+    checks.expect(marked == [[], [(1, 3), (1, 4)], [], [(1, 3), (1, 4)]],
+                  "overflowed values marked where they are: %r" % marked)
+    checks.expect(all([x for x, _ in marks(a, "v")] == [3.0] for a in figure.axes if a.images),
+                  "the dropped triple 3 is marked on every image")
+    ship_axes = [a for a in figure.axes if a.get_xlabel() == "record"]
+    checks.expect(len(ship_axes) == 1 and [x for x, _ in marks(ship_axes[0], "x")] == [10.0],
+                  "the missing ship value of record 10 is marked")
+    panels = [a for a in figure.axes if a.get_title().startswith("triple ")]
+    checks.expect([a.get_title().split(":")[0] for a in panels] ==
+                  ["triple %d" % n for n in range(1, 6)], "a panel for each of the 5 triples")
+    checks.expect("dropped: ship_heading(10)" in panels[2].get_title(),
+                  "the dropped triple's panel names its missing value: %r"
+                  % panels[2].get_title())
+    first_panel = [list(line.get_ydata()) for line in panels[0].get_lines()
+                   if line.get_marker() != "x"]
+    checks.expect(len(first_panel) == 4 and same(first_panel[0], corrected[1])
+                  and same(first_panel[1], corrected[2]) and same(first_panel[2], raw[2])
+                  and same(first_panel[3], raw[3]),
+                  "the first panel draws the corrected and raw values of its triple")
+    # A colour bar is labelled along its length.
+    unlabelled = [a.get_title() for a in figure.axes if a.axison and
+                  (not a.get_xlabel() and a.get_xaxis().get_visible()
+                   and not hasattr(a, "_colorbar") or not a.get_ylabel())]
+    checks.expect(unlabelled == [], "every axis says what it shows: %r" % unlabelled)
+    chosen = plot.build_figure(data, "example", plot.chosen_triples("2,4-5", 5))
+    titles = [a.get_title().split(":")[0] for a in chosen.axes
+              if a.get_title().startswith("triple ")]
+    checks.expect(titles == ["triple 2", "triple 4", "triple 5"], "--triples 2,4-5: %r" % titles)
+    spread = plot.chosen_triples(None, 1590)
+    checks.expect(len(spread) == plot.DEFAULT_PANELS and spread[0] == 1 and spread[-1] == 1590,
+                  "without --triples, a few panels spread over a large data set: %r" % spread)
 
 
 def png_size(path):
@@ -119,59 +167,152 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
-def check_pictures(checks, program, corrected, raw, work):
+def run(program, arguments, environment=None, cwd=None):
+    return subprocess.run([program] + arguments, capture_output=True, env=environment, cwd=cwd,
+                          timeout=300)
+
+
+def check_pictures(checks, program, directory, work):
     import matplotlib.image
     picture = os.path.join(work, "example.png")
-    run = subprocess.run([program, "--raw", raw, corrected, "-o", picture], capture_output=True)
-    checks.expect(run.returncode == 0 and run.stderr == b"" and run.stdout == b"",
-                  "obr-plot draws the example: %r" % (run,))
+    result = run(program, [directory, "-o", picture])
+    checks.expect(result.returncode == 0 and result.stderr == b"" and result.stdout == b"",
+                  "obr-plot draws the example: %r" % (result,))
     size = png_size(picture) if os.path.exists(picture) else None
-    checks.expect(size is not None and 700 <= size[0] <= 2000 and 350 <= size[1] <= 1500,
+    checks.expect(size is not None and 1000 <= size[0] <= 1600 and 800 <= size[1] <= 1600,
                   "a PNG of a sensible size: %r" % (size,))
     if size is not None:
         pixels = matplotlib.image.imread(picture)
         colours = {tuple(int(255 * c) for c in p[:3]) for row in pixels[::3] for p in row[::3]}
         inked = sum(1 for row in pixels[::3] for p in row[::3] if min(p[:3]) < 0.9)
         total = len(pixels[::3]) * len(pixels[0][::3])
-        checks.expect(len(colours) > 20 and 0.01 < inked / total < 0.6,
+        checks.expect(len(colours) > 20 and 0.01 < inked / total < 0.7,
                       "the picture is not blank: %d colours, %.3f inked" % (len(colours),
                                                                           inked / total))
     for suffix, start in ((".svg", b"<?xml"), (".pdf", b"%PDF")):
         path = os.path.join(work, "example" + suffix)
-        run = subprocess.run([program, corrected, "-o", path], capture_output=True)
+        result = run(program, ["-o", path], cwd=directory)
         head = b""
         if os.path.exists(path):
             with open(path, "rb") as f:
                 head = f.read(len(start))
-        checks.expect(run.returncode == 0 and head == start, "a %s picture" % suffix)
+        checks.expect(result.returncode == 0 and head == start,
+                      "a %s picture of the working directory: %r" % (suffix, result))
 
 
-def check_misuses(checks, program, corrected, raw, work):
-    empty = os.path.join(work, "empty.raw")
-    open(empty, "wb").close()
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def hostile_cases(work, examples):
+    """Data sets that obr-plot cannot draw, each with the text its one line must hold."""
+    cases = []
+
+    def case(name, change, text):
+        directory = example_directory(work, examples, name)
+        change(directory)
+        cases.append((name, directory, text))
+
+    raw = lambda d: os.path.join(d, "stnab042.raw")
+    corrected = lambda d: os.path.join(d, "corrected", "stnab042.raw")
+
+    def endless(d):
+        os.remove(raw(d))
+        os.symlink("/dev/zero", raw(d))
+
+    def truncated_corrected(d):
+        with open(corrected(d), "rb") as f:
+            data = f.read()
+        write(corrected(d), data[:len(data) // 2 + 7])
+
+    def truncated_raw(d):
+        with open(raw(d), "rb") as f:
+            data = f.read()
+        write(raw(d), data[:len(data) // 2])
+
+    def directory_raw(d):
+        os.remove(raw(d))
+        os.mkdir(raw(d))
+
+    case("zero", endless, "more than 1024 MB")
+    case("binary_raw", lambda d: write(raw(d), bytes(range(256)) * 64), "severe (59)")
+    case("binary_corrected", lambda d: write(corrected(d), bytes(range(256)) * 64),
+         "of a corrected file")
+    case("directory_raw", directory_raw, "severe (9)")
+    case("truncated_corrected", truncated_corrected, "of a corrected file")
+    case("truncated_raw", truncated_raw, "run obr again")
+    case("no_corrected", lambda d: os.remove(corrected(d)), "severe (29)")
+    case("too_many_samples", lambda d: write(raw(d), b"head\n 2 1 2 3 4 5 6 7\n"
+                                             b" 1 2 3 4 111 6 7 8\n"), "severe (65)")
+    return cases
+
+
+def check_hostile_inputs(checks, program, work, examples):
+    for name, directory, text in hostile_cases(work, examples):
+        picture = os.path.join(work, name + ".png")
+        result = run(program, [directory, "-o", picture])
+        lines = result.stderr.decode("utf-8", "replace").splitlines()
+        checks.expect(result.returncode == 1 and len(lines) == 1 and text in lines[0]
+                      and lines[0].startswith("obr-plot: ") and not os.path.exists(picture),
+                      "%s: exit 1 with one line holding %r and no picture: %r"
+                      % (name, text, result))
+
+
+def check_negative_counts(checks, program, work, make_dataset_like):
+    """Records with sample counts of -1 and -2 (which obr reads and writes with exit 0) are
+    drawn."""
+    directory = make_dataset_like(work)
+    obr = os.path.join(os.path.dirname(program), "obr")
+    written = subprocess.run([obr], cwd=directory, capture_output=True, timeout=300)
+    with open(os.path.join(directory, "corrected", "stnab042.raw"), "rb") as f:
+        counts = [line[17:20] for line in f.read().split(b"\r\n")[1:] if len(line) == 32]
+    checks.expect(written.returncode == 0 and counts == [b" -1", b"  2", b" -2", b"  2",
+                                                         b"***", b"  1"],
+                  "obr writes the negative counts with exit 0: %r %r" % (written, counts))
+    result = run(program, [directory, "-o", os.path.join(work, "negative.png")])
+    checks.expect(result.returncode == 0 and result.stderr == b"",
+                  "a data set with sample counts -1 and -2 is drawn: %r" % (result,))
+
+
+def negative_count_data_set(work):
+    directory = os.path.join(work, "negative")
+    os.makedirs(os.path.join(directory, "corrected"))
+    write(os.path.join(directory, "obr.inp"), b"stn ab\n42\n\n0 1 2 3 0 5 6\n")
+    records = []
+    for kind, count in ((2, -1), (0, 2), (1, -2), (4, 2), (3, -150), (5, 1)):
+        records.append(b" %d 20 30 3 150 4 12 30\n 1 2004 17 25 %d 50 8 1230\n" % (kind, count))
+        records.extend(b"  1.5 2.5 3.5 4.5 5.5\n" for _ in range(max(count, 0)))
+    write(os.path.join(directory, "stnab042.raw"), b"header\n" + b"".join(records))
+    write(os.path.join(directory, "shipcr042.dat"), b"1 2 3 4 5.0 90.0 45.0\n" * 6)
+    return directory
+
+
+def check_misuses(checks, program, directory, work):
     fake = os.path.join(work, "fake", "matplotlib")
     os.makedirs(fake)
     with open(os.path.join(fake, "__init__.py"), "w") as f:
-        f.write("raise ImportError('no matplotlib here')\n")
-    without = dict(os.environ, PYTHONPATH=os.path.dirname(fake))
-    cases = [  # arguments, environment, exit status, what the one line must hold
-        ([raw, "-o", os.path.join(work, "a.png")], None, 1, "is not a corrected file"),
-        ([empty, "-o", os.path.join(work, "b.png")], None, 1, "is not a corrected file"),
-        ([corrected, "--raw", empty, "-o", os.path.join(work, "c.png")], None, 1,
-         "not in the raw record file"),
-        ([os.path.join(work, "none.raw"), "-o", os.path.join(work, "d.png")], None, 1,
-         "No such file"),
-        ([corrected, "-o", os.path.join(work, "e.png")], without, 1, "python3-matplotlib"),
-        ([corrected, "-o", os.path.join(work, "f.gif")], None, 2, ".png, .svg or .pdf"),
+        f.write("raise RuntimeError('a broken installation')\n")
+    broken = dict(os.environ, PYTHONPATH=os.path.dirname(fake))
+    no_obr = dict(os.environ, OBR=os.path.join(work, "no-such-obr"))
+    picture = os.path.join(work, "misuse.png")
+    cases = [  # interpreter options, arguments, environment, exit status, the one line's text
+        ([], [directory, "-o", picture], broken, 1, "installed but cannot be loaded"),
+        (["-S"], [directory, "-o", picture], None, 1, "matplotlib is missing"),
+        ([], [directory, "-o", picture], no_obr, 1, "cannot run obr"),
+        ([], [directory, "-o", picture, "--triples", "9"], None, 1, "triples 1 to 5"),
+        ([], [directory, "-o", picture, "--triples", "x"], None, 1, "3,10-12"),
+        ([], [directory, "-o", os.path.join(work, "f.gif")], None, 2, ".png, .svg or .pdf"),
     ]
-    for arguments, environment, status, text in cases:
-        run = subprocess.run([program] + arguments, capture_output=True, env=environment)
-        lines = run.stderr.decode().splitlines()
-        checks.expect(run.returncode == status and text in run.stderr.decode()
+    for options, arguments, environment, status, text in cases:
+        result = subprocess.run([sys.executable] + options + [program] + arguments,
+                                capture_output=True, env=environment, timeout=300)
+        lines = result.stderr.decode().splitlines()
+        checks.expect(result.returncode == status and text in result.stderr.decode()
                       and (status == 2 or len(lines) == 1),
-                      "%r ends %d with one line holding %r: %r" % (arguments, status, text, run))
-    checks.expect(not any(os.path.exists(os.path.join(work, n + ".png")) for n in "abcde"),
-                  "a failed plot writes no picture")
+                      "%r %r ends %d with one line holding %r: %r"
+                      % (options, arguments, status, text, result))
+    checks.expect(not os.path.exists(picture), "a failed plot writes no picture")
 
 
 def main():
@@ -185,20 +326,21 @@ def main():
 
 
 def run_checks(program, examples):
-    try:
-        import matplotlib  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("matplotlib") is None:
         print("skipped: %s has no matplotlib (Debian: apt-get install python3-matplotlib)"
               % sys.executable)
         return SKIP
-    corrected = os.path.join(examples, "expected", "stnab042.raw")
-    raw = os.path.join(examples, "survey", "stnab042.raw")
     checks = Checks()
     work = tempfile.mkdtemp(prefix="obr-plot-")
     try:
-        check_plotted_values(checks, load_module(program), corrected, raw)
-        check_pictures(checks, program, corrected, raw, work)
-        check_misuses(checks, program, corrected, raw, work)
+        directory = example_directory(work, examples)
+        plot = load_module(program)
+        obr = os.path.join(os.path.dirname(program), "obr")
+        check_drawn_values(checks, plot, obr, directory)
+        check_pictures(checks, program, directory, work)
+        check_hostile_inputs(checks, program, work, examples)
+        check_negative_counts(checks, program, work, negative_count_data_set)
+        check_misuses(checks, program, directory, work)
     finally:
         shutil.rmtree(work)
     print("%d passed, %d failed" % (checks.passed, checks.failed))

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -64,20 +68,69 @@ TEST(WorkerPool, AShareThatThrowsIsDoneAgainOnTheCaller) {
   EXPECT_EQ(finished_on[1], caller);
 }
 
+// A pipe whose ends are closed however the test ends.
+struct Pipe {
+  int ends[2] = {-1, -1};
+  Pipe() {
+    if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  }
+  ~Pipe() {
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
+  void put(size_t bytes) const {
+    for (; bytes > 0; --bytes) {
+      if (::write(ends[1], "x", 1) != 1) throw std::runtime_error("write failed");
+    }
+  }
+  void take(size_t bytes) const {
+    char byte;
+    for (; bytes > 0; --bytes) {
+      while (::read(ends[0], &byte, 1) != 1) {
+        if (errno != EINTR) throw std::runtime_error("read failed");
+      }
+    }
+  }
+};
+
+// Put on the helper thread that runs share 0: when that thread ends, which it does only once
+// the pool is stopping, the held shares are let go.
+struct LetGoAtThreadEnd {
+  const Pipe* let_go = nullptr;
+  size_t held = 0;
+  ~LetGoAtThreadEnd() {
+    if (let_go != nullptr) let_go->put(held);
+  }
+};
+
 TEST(WorkerPool, AfterStopNoHelperIsLeftAndTasksRunOnTheCaller) {
+  const Pipe under_way;
+  const Pipe let_go;
   WorkerPool pool(4);
+  const std::thread::id caller = std::this_thread::get_id();
   std::atomic<int> running{0};
   std::atomic<int> done{0};
-  pool.start([&](unsigned, unsigned) {
+  pool.start([&](unsigned share, unsigned shares) {
     ++running;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (std::this_thread::get_id() != caller) {
+      if (share == 0) {
+        thread_local LetGoAtThreadEnd at_end;
+        at_end = {&let_go, shares - 1};
+      }
+      under_way.put(1);
+      if (share != 0) let_go.take(1);
+    }
     ++done;
     --running;
   });
-  // Stopped while the shares are under way: each finishes, and none is at work afterwards.
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Stopped while the other shares are under way, held until the stop ends the helper of
+  // share 0: each finishes, and none is at work afterwards. (A pool that could start no helper
+  // ran its one share on the caller, in start().)
+  const unsigned helpers = pool.helpers();
+  under_way.take(helpers);
   pool.stop();
   EXPECT_EQ(running.load(), 0);
+  EXPECT_EQ(done.load(), static_cast<int>(std::max(helpers, 1u)));
   pool.wait();  // returns at once
 
   std::vector<std::thread::id> ran_on;

@@ -32,9 +32,13 @@ namespace {
 
 }  // namespace
 
+void enter_data_set_directory(const std::string& directory) {
+  if (::chdir(directory.c_str()) != 0) fail_to_enter(directory, errno);
+}
+
 void run_data_set(const std::string& directory, const RunSettings& settings, ReportForm form,
                   RecordStore& store, RunReport& report) {
-  if (::chdir(directory.c_str()) != 0) fail_to_enter(directory, errno);
+  enter_data_set_directory(directory);
   EventTable events(STDOUT_FILENO, directory);
   if (form == ReportForm::long_form) report.events = &events;
   run(store, settings, report);

@@ -12,6 +12,9 @@ namespace obr {
 struct RecordStore;
 struct RunReport;
 
+// Enters the directory, or ends the process as run_data_set does when it cannot.
+void enter_data_set_directory(const std::string& directory);
+
 // Enters the directory and runs the program there with the settings, the report observing
 // the run; ends the process. A directory that cannot be entered ends it with the diagnostic
 // of a failed open (29 where it does not exist, 9 where access is refused), naming the

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "batch/cruise.h"
+#include "batch/data_set_job.h"
 #include "cli/options.h"
 #include "cli/usage.h"
 #include "driver/run.h"
 #include "plain_io/write_all.h"
 #include "run_end/exit_status.h"
 #include "run_end/memory_refusal.h"
+#include "tables/table_run.h"
 #include "textio/channels/channel_table.h"
 
 namespace obr {
@@ -45,6 +47,10 @@ int parse_and_run(int argc, char** argv, RecordStore& store) {
   const Options& options = std::get<Options>(parsed);
   if (options.help) return print(usage_text());
   if (options.version) return print(version_text());
+  if (options.table) {
+    if (!options.directories.empty()) enter_data_set_directory(options.directories.front());
+    run_table(*options.table, store);
+  }
   CruisePlan plan{options.directories, options.jobs, options.report, settings_of_run()};
   plan.settings.mode = options.mode;
   // `obr --check` alone checks the working directory as `obr` runs it: in this process, with

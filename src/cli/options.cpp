@@ -1,5 +1,5 @@
 // The option grammar: -h, --help, --version, --check, -j N, -jN, --jobs N, --jobs=N, --report,
-// --report=long, and "--" before directories whose names begin with a dash.
+// --report=long, --table=KIND, and "--" before directories whose names begin with a dash.
 #include "cli/options.h"
 
 #include <optional>
@@ -40,6 +40,10 @@ class Parser {
         return *error;
       }
     }
+    if (options_.table && options_.directories.size() > 1)
+      return misuse("--table reads one data set directory");
+    if (options_.table && options_.report != ReportForm::none)
+      return misuse("--table and --report do not go together");
     return options_;
   }
 
@@ -56,6 +60,9 @@ class Parser {
     } else if (word.starts_with("--report=")) {
       if (word != "--report=long") return misuse("bad value '" + word.substr(9) + "' for --report");
       options_.report = ReportForm::long_form;
+    } else if (word.starts_with("--table=")) {
+      options_.table = table_kind_named(std::string_view(word).substr(8));
+      if (!options_.table) return misuse("bad value '" + word.substr(8) + "' for --table");
     } else if (word == "-j" || word == "--jobs") {
       if (next_ == arguments_.size()) return misuse("option " + word + " needs a value");
       return take_jobs(word, arguments_[next_++]);

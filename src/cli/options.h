@@ -2,11 +2,13 @@
 // opened, so that a misuse ends the program without touching a file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "report/report_form.h"
+#include "tables/table_kind.h"
 #include "textio/channels/run_mode.h"
 
 namespace obr {
@@ -17,6 +19,7 @@ struct Options {
   RunMode mode = RunMode::write;  // --check: everything up to the output, nothing written
   unsigned jobs = 0;              // 0: as many as the CPUs the process may use
   ReportForm report = ReportForm::none;
+  std::optional<TableKind> table;        // --table=KIND: the table instead of a run
   std::vector<std::string> directories;  // none: the working directory
 };
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "textio/channels/channel.h"
@@ -213,8 +214,11 @@ OpenFailure classify_open_error(int error) {
 
 namespace {
 
+// How a file is opened: by the rules of the run, or for reading only, never created.
+enum class OpenRule : uint8_t { the_run_s, reading_only };
+
 void open_named(Channel& channel, std::string_view composed_name,
-                std::span<const FileIdentity> inputs) {
+                std::span<const FileIdentity> inputs, OpenRule rule) {
   TraceScope scope(channel.table().trace(), "open_file");
   scope.note("unit", channel.number());
   std::string_view name = trim_blanks(composed_name);
@@ -231,7 +235,9 @@ void open_named(Channel& channel, std::string_view composed_name,
   const bool input = channel.number() == ChannelTable::INPUT_CHANNEL;
   Access access = Access::read_only;
   int fd = -1;
-  if (channel.table().mode() == RunMode::check) {
+  if (rule == OpenRule::reading_only) {
+    fd = open_for_reading(channel, c_name);
+  } else if (channel.table().mode() == RunMode::check) {
     fd = open_for_check(channel, c_name, input, access);
   } else if (names_fifo(c_name)) {
     access = input ? Access::read_only : Access::write_only;
@@ -268,12 +274,16 @@ void open_named(Channel& channel, std::string_view composed_name,
 }  // namespace
 
 void open_channel(Channel& channel, std::string_view composed_name) {
-  open_named(channel, composed_name, {});
+  open_named(channel, composed_name, {}, OpenRule::the_run_s);
+}
+
+void open_channel_for_reading(Channel& channel, std::string_view composed_name) {
+  open_named(channel, composed_name, {}, OpenRule::reading_only);
 }
 
 void open_output_channel(Channel& channel, std::string_view composed_name,
                          std::span<const FileIdentity> inputs) {
-  open_named(channel, composed_name, inputs);
+  open_named(channel, composed_name, inputs, OpenRule::the_run_s);
 }
 
 }  // namespace obr

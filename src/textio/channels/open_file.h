@@ -20,6 +20,10 @@ void open_channel(Channel& channel, std::string_view composed_name);
 void open_output_channel(Channel& channel, std::string_view composed_name,
                          std::span<const FileIdentity> inputs);
 
+// The same name rules and diagnostics for a reader that must neither create nor change a
+// file: the file is opened for reading only, and a missing one is not found.
+void open_channel_for_reading(Channel& channel, std::string_view composed_name);
+
 // The name that the open uses: the composed text without leading and trailing blanks.
 std::string_view trim_blanks(std::string_view text);
 
