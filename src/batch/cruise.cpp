@@ -74,7 +74,7 @@ int run_cruise(const CruisePlan& plan, RecordStore& store) {
 
   bool output_failed = false;
   if (plan.report != ReportForm::none) {
-    output_failed = !write_all(STDOUT_FILENO, report_header(plan.report));
+    output_failed = write_whole_lines(STDOUT_FILENO, report_header(plan.report)) != 0;
   }
   const ChildJob job = [&](size_t index, RunReport& report) {
     run_data_set(directories[index], settings, plan.report, store, report);
@@ -89,11 +89,19 @@ int run_cruise(const CruisePlan& plan, RecordStore& store) {
     } else if (plan.report == ReportForm::long_form) {
       output.standard_output = written.standard_output;
     }
-    if (report.events_lost) output_failed = true;
     if (end.status != 0 || !diagnostics.empty()) {
       output.standard_error =
           failure_heading(directories[index], end.status, end.signal) + diagnostics;
     }
+    const std::string rows =
+        "obr: data set " + directories[index] + ": " +
+        (plan.report == ReportForm::long_form ? "its events were not all written"
+                                              : "its report line was not written");
+    if (report.events_lost) {
+      output_failed = true;
+      output.standard_error += rows + ": " + ::strerror(report.events_error) + "\n";
+    }
+    output.unwritten = rows;
     return output;
   };
   // Only the long form's events come on the data sets' standard output.

@@ -35,7 +35,10 @@ void RunReport::note_dropped(const RecordStore& store, int32_t first, ModeLetter
 }
 
 void RunReport::note_run_ending() {
-  if (events != nullptr && !events->flush()) events_lost = true;
+  if (events != nullptr && !events->flush()) {
+    events_lost = true;
+    events_error = events->error();
+  }
 }
 
 void RunReport::irregular_line(const IrregularLine& line) {

@@ -37,6 +37,7 @@ struct RunReport final : RunObserver {
 
   EventTable* events;  // null when no events are wanted
   bool events_lost;    // a row of the events table could not be written
+  int events_error;    // the error of the write that failed
   // The names of the files as the events name them, NUL-terminated.
   char ship_file[16];
   char output_file[32];
