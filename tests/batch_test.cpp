@@ -374,6 +374,34 @@ TEST(Batch, EventsUnderAFileSizeLimitAreWholeRowsAndTheIncompleteAreNamed) {
   }
 }
 
+// The message column holds the whole diagnostic, however the names in it are made: a line
+// end or a tab in a directory's name is shown as '?', as in the directory column, and the
+// rest of the name follows.
+TEST(Batch, MessageHoldsTheWholeDiagnosticWhateverTheNames) {
+  WorkDir parent;
+  copy_of_example(parent);
+  const std::string odd = parent.file("c\nd\te");
+  std::filesystem::rename(parent.file("survey"), odd);
+  std::filesystem::remove(odd + "/shipcr042.dat");
+  const std::string shown = parent.file("c?d?e");
+  const std::string missing = parent.file("no\nsuch");
+  for (const char* form : {"--check", "--report"}) {
+    SCOPED_TRACE(form);
+    std::vector<std::string> arguments = {"--report", odd, missing};
+    if (std::string(form) == "--check") arguments.insert(arguments.begin(), "--check");
+    const RunResult batch = run_batch_of(arguments);
+    EXPECT_EQ(batch.exit_status, 24);
+    const std::vector<std::string> lines = lines_of(batch.standard_output);
+    ASSERT_EQ(lines.size(), 3U) << batch.standard_output;
+    EXPECT_TRUE(lines[1].starts_with(shown + "\tstnab042.raw\t18\t")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("\t24\tend-of-file during read, unit 1, file " + shown +
+                                   "/shipcr042.dat"))
+        << lines[1];
+    EXPECT_EQ(lines[2], parent.file("no?such") + "\t\t\t\t\t\t\t\t\t\t\t\t29\t" +
+                            "file not found, unit 1, file " + parent.file("no?such"));
+  }
+}
+
 TEST(Batch, ReportOfTheShippedExample) {
   WorkDir parent;
   copy_of_example(parent);

@@ -26,9 +26,12 @@ namespace obr {
 namespace {
 
 // The text of a failing data set's diagnostic after "kestro: severe (N): ", or what ended it
-// otherwise; empty for a data set that worked.
-std::string failure_message(const JobEnd& end, const std::string& diagnostics) {
+// otherwise; empty for a data set that worked. The data set's process keeps the text whole
+// (a name may hold a line end); where it could not, it is taken from the diagnostic's line.
+std::string failure_message(const JobEnd& end, const std::string& diagnostics,
+                            const RunReport& report) {
   if (end.status == 0) return {};
+  if (report.failure_known) return std::string(report.failure, report.failure_length);
   const std::string_view severe = "kestro: severe (";
   for (size_t at = 0; at < diagnostics.size();) {
     const size_t line_end = std::min(diagnostics.find('\n', at), diagnostics.size());
@@ -84,8 +87,8 @@ int run_cruise(const CruisePlan& plan, RecordStore& store) {
     JobOutput output;
     const std::string& diagnostics = written.standard_error;
     if (plan.report == ReportForm::counts) {
-      output.standard_output =
-          report_line(directories[index], &report, end.status, failure_message(end, diagnostics));
+      output.standard_output = report_line(directories[index], &report, end.status,
+                                           failure_message(end, diagnostics, report));
     } else if (plan.report == ReportForm::long_form) {
       output.standard_output = written.standard_output;
     }
