@@ -6,7 +6,8 @@
 # array's last task, so that the names sort in task order). examples/submit-cruise.sh submits
 # the array; by hand:
 #
-#   sbatch --array=0-$(( ($(wc -l < cruise-dirs.txt) + 63) / 64 - 1 )) \
+#   export DIRS_PER_TASK=64
+#   sbatch --array=0-$(( ($(wc -l < cruise-dirs.txt) + DIRS_PER_TASK - 1) / DIRS_PER_TASK - 1 )) \
 #     examples/cruise-slurm.sh cruise-dirs.txt reports
 #
 # and examples/merge-reports.sh makes one report of the cruise from the tasks' reports.

@@ -96,6 +96,25 @@ recipes() {
   check "a task whose obr wrote nothing says so: $message" \
     test "$message" = "cruise-slurm.sh: obr ended with status 1 and reported 0 of 2 data sets"
 
+  # A submission into a directory that holds reports of an earlier cruise is refused before
+  # anything is submitted: the merge would take those for the tasks of this one.
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\ntouch "%s/submitted"\necho 1\n' "$work" > "$work/bin/sbatch"
+  chmod +x "$work/bin/sbatch"
+  SLURM_ARRAY_TASK_ID=1 DIRS_PER_TASK=2 OBR=$program \
+    bash "$examples/cruise-slurm.sh" "$work/dirs.txt" "$work/again" 2> /dev/null
+  message=$(PATH=$work/bin:$PATH OBR=$program \
+              bash "$examples/submit-cruise.sh" "$work/dirs.txt" "$work/again" 2>&1) && status=0 \
+    || status=$?
+  check "a submission over earlier reports is refused: $status $message" \
+    test "$status" -eq 2 -a ! -e "$work/submitted" -a -n "$(grep 'already holds reports' <<< "$message")"
+  rm "$work/again/report-001.tsv"
+  message=$(PATH=$work/bin:$PATH OBR=$program \
+              bash "$examples/submit-cruise.sh" "$work/dirs.txt" "$work/again" 2>&1) && status=0 \
+    || status=$?
+  check "a submission into a directory without reports goes on: $status $message" \
+    test "$status" -eq 0 -a -e "$work/submitted" -a "$message" = 1
+
   # The tasks' reports merged: the single run's report, its status and a summary.
   status=0
   bash "$examples/merge-reports.sh" "$work/dirs.txt" "$work/reports" > "$work/merged.tsv" \
