@@ -259,6 +259,24 @@ def check_hostile_inputs(checks, program, work, examples):
                       % (name, text, result))
 
 
+def check_memory_bound(checks, program, work, examples):
+    """With every file of a data set a line without end (its control file /dev/zero, read by
+    all of obr's runs at once), no process of obr-plot's grows past the 1024 MB it allows."""
+    directory = example_directory(work, examples, "endless_control")
+    os.remove(os.path.join(directory, "obr.inp"))
+    os.symlink("/dev/zero", os.path.join(directory, "obr.inp"))
+    largest = ("import resource, subprocess, sys\n"
+               "done = subprocess.run(sys.argv[1:], capture_output=True, timeout=300)\n"
+               "print(done.returncode, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
+    result = subprocess.run([sys.executable, "-c", largest, program, directory, "-o",
+                             os.path.join(work, "endless_control.png")], capture_output=True,
+                            timeout=300)
+    status, kilobytes = (int(v) for v in result.stdout.split())
+    checks.expect(status == 1 and kilobytes <= 1024 * 1024,
+                  "an endless control file: exit 1 and at most 1024 MB in any process: %d, "
+                  "%.0f MB" % (status, kilobytes / 1024.0))
+
+
 def check_negative_counts(checks, program, work, make_dataset_like):
     """Records with sample counts of -1 and -2 (which obr reads and writes with exit 0) are
     drawn."""
@@ -339,6 +357,7 @@ def run_checks(program, examples):
         check_drawn_values(checks, plot, obr, directory)
         check_pictures(checks, program, directory, work)
         check_hostile_inputs(checks, program, work, examples)
+        check_memory_bound(checks, program, work, examples)
         check_negative_counts(checks, program, work, negative_count_data_set)
         check_misuses(checks, program, directory, work)
     finally:

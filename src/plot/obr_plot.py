@@ -34,6 +34,7 @@ MISSING_LIMIT = -98.0  # a ship value below it is missing
 TABLE_SECONDS = 120.0
 TABLE_MEMORY_BYTES = 1 << 30
 TABLE_OUTPUT_BYTES = 1 << 30
+INSUFFICIENT_MEMORY = 66  # obr's exit status when it is refused memory
 F_SETPIPE_SZ = 1031  # Linux
 PIPE_BYTES = 1 << 20
 OVERFLOW_LABEL = "too wide for its field in the corrected file (asterisks)"
@@ -70,8 +71,15 @@ def resident_bytes(pid):
         return 0
 
 
-def end_with_parent():
-    """The table's process ends when obr-plot does, however obr-plot ends."""
+def start_table_process():
+    """The table's process has no more than TABLE_MEMORY_BYTES (obr refuses what would take
+    more, with its diagnostic of insufficient memory), and ends when obr-plot does, however
+    obr-plot ends."""
+    import resource
+    try:
+        resource.setrlimit(resource.RLIMIT_AS, (TABLE_MEMORY_BYTES, TABLE_MEMORY_BYTES))
+    except (OSError, ValueError):
+        pass  # a lower limit is kept; the watchdog of read_all() bounds it all the same
     try:
         import ctypes
         libc = ctypes.CDLL(None, use_errno=True)
@@ -94,7 +102,7 @@ class TableRuns:
             for kind, _ in TABLES:
                 self.processes.append(subprocess.Popen(
                     [obr, "--table=" + kind, "--", directory], stdin=subprocess.DEVNULL,
-                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=end_with_parent))
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=start_table_process))
         except OSError as problem:
             self.end()
             raise PlotFailure("cannot run obr (%s): %s" % (obr, problem.strerror)) from None
@@ -119,6 +127,8 @@ class TableRuns:
         finally:
             self.end()
         for (kind, what), process, (out, err) in zip(TABLES, self.processes, outputs):
+            if process.returncode == INSUFFICIENT_MEMORY:
+                raise too_much_memory()
             if process.returncode != 0:
                 lines = err.decode("utf-8", "replace").splitlines()
                 severe = [line for line in lines if "severe" in line] or lines or [
@@ -155,10 +165,14 @@ class TableRuns:
                                       % (TABLE_SECONDS, "(an input that never ends?)"))
                 if (size > TABLE_OUTPUT_BYTES or any(resident_bytes(p.pid) > TABLE_MEMORY_BYTES
                                                      for p in self.processes)):
-                    raise PlotFailure("obr needed more than %d MB to read the data set, so one "
-                                      "of its files is none that obr reads (a line without "
-                                      "end?)" % (TABLE_MEMORY_BYTES >> 20))
+                    raise too_much_memory()
         return [(out, err.getvalue()) for out, err in outputs]
+
+
+def too_much_memory():
+    return PlotFailure("obr needed more than %d MB to read the data set, so one of its files "
+                       "is none that obr reads (a line without end?)"
+                       % (TABLE_MEMORY_BYTES >> 20))
 
 
 def numeric_columns(table, names):
