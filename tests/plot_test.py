@@ -331,6 +331,23 @@ def check_misuses(checks, program, directory, work):
                       "%r %r ends %d with one line holding %r: %r"
                       % (options, arguments, status, text, result))
     checks.expect(not os.path.exists(picture), "a failed plot writes no picture")
+    # A picture that cannot be written is told as such, and the name is left as it was.
+    full_pdf, full_png, folder = (os.path.join(work, name) for name in ("full.pdf", "full.png",
+                                                                         "folder.png"))
+    os.symlink("/dev/full", full_pdf)
+    os.symlink("/dev/full", full_png)
+    os.mkdir(folder)
+    for target, text in ((full_pdf, "full.pdf: No space left on device"),
+                         (full_png, "full.png: No space left on device"),
+                         (folder, "folder.png: Is a directory")):
+        result = run(program, [directory, "-o", target])
+        lines = result.stderr.decode().splitlines()
+        checks.expect(result.returncode == 1 and len(lines) == 1 and text in lines[0],
+                      "a picture that cannot be written: one line holding %r: %r"
+                      % (text, result))
+    checks.expect(os.path.islink(full_pdf) and os.path.islink(full_png)
+                  and os.path.isdir(folder), "a picture that cannot be written leaves the "
+                  "link or directory of its name")
 
 
 def main():

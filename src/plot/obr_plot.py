@@ -556,13 +556,22 @@ def draw(arguments):
     data = DataSet(runs.collect())
     panels = chosen_triples(arguments.triples, len(data.triples))
     title = os.path.basename(os.path.abspath(arguments.directory))
-    figure = build_figure(data, title, panels)
+    write_picture(build_figure(data, title, panels), arguments.output)
+
+
+def write_picture(figure, path):
+    """The picture is drawn in memory and then written, so that a failed write is told as one
+    and nothing is left of it; only a file that this write emptied is removed, never a link,
+    a device or a directory of that name."""
+    picture = io.BytesIO()
+    figure.savefig(picture, format=os.path.splitext(path)[1][1:].lower(), dpi=100)
     try:
-        figure.savefig(arguments.output, dpi=100)
+        with open(path, "wb") as out:
+            out.write(picture.getbuffer())
     except OSError as problem:
-        if os.path.exists(arguments.output):
-            os.remove(arguments.output)
-        raise PlotFailure("%s: %s" % (arguments.output, problem.strerror or problem)) from None
+        if not os.path.islink(path) and os.path.isfile(path):
+            os.remove(path)
+        raise PlotFailure("%s: %s" % (path, problem.strerror or problem)) from None
 
 
 def main(argv):
