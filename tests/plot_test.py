@@ -320,6 +320,11 @@ def check_misuses(checks, program, directory, work):
         ([], [directory, "-o", picture], no_obr, 1, "cannot run obr"),
         ([], [directory, "-o", picture, "--triples", "9"], None, 1, "triples 1 to 5"),
         ([], [directory, "-o", picture, "--triples", "x"], None, 1, "3,10-12"),
+        ([], [directory, "-o", picture, "--triples", "4-2"], None, 1, "4-2 runs backwards"),
+        ([], [directory, "-o", picture, "--triples", "0"], None, 1, "triples 1 to 5"),
+        ([], [directory, "-o", picture, "--triples", "3-"], None, 1, "3,10-12"),
+        ([], [directory, "-o", picture, "--triples", "1--2"], None, 1, "3,10-12"),
+        ([], [directory, "-o", picture, "--triples", "\u0662"], None, 1, "3,10-12"),
         ([], [directory, "-o", os.path.join(work, "f.gif")], None, 2, ".png, .svg or .pdf"),
     ]
     for options, arguments, environment, status, text in cases:

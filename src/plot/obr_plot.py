@@ -17,6 +17,7 @@ import importlib.util
 import io
 import math
 import os
+import re
 import selectors
 import shutil
 import signal
@@ -334,13 +335,15 @@ def chosen_triples(text, count):
                        for k in range(DEFAULT_PANELS)})
     numbers = []
     for part in text.split(","):
-        first, _, last = part.partition("-")
-        try:
-            low, high = int(first), int(last or first)
-        except ValueError:
+        # Digits 0-9 only: int() would also take other scripts' digits, and "3-" is no range.
+        found = re.fullmatch(r"\s*([0-9]+)\s*(?:-\s*([0-9]+)\s*)?", part)
+        if found is None:
             raise PlotFailure("--triples wants numbers and ranges such as 3,10-12, not %r"
-                              % text) from None
-        if low < 1 or high < low or high > count:
+                              % text)
+        low, high = int(found.group(1)), int(found.group(2) or found.group(1))
+        if high < low:
+            raise PlotFailure("--triples %s: the range %s runs backwards" % (text, part.strip()))
+        if low < 1 or high > count:
             raise PlotFailure("--triples %s: the data set has triples 1 to %d" % (text, count))
         numbers.extend(range(low, high + 1))
     return list(dict.fromkeys(numbers))
