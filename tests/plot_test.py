@@ -312,10 +312,16 @@ def check_misuses(checks, program, directory, work):
     with open(os.path.join(fake, "__init__.py"), "w") as f:
         f.write("raise RuntimeError('a broken installation')\n")
     broken = dict(os.environ, PYTHONPATH=os.path.dirname(fake))
+    exiting = os.path.join(work, "exiting", "matplotlib")
+    os.makedirs(exiting)
+    with open(os.path.join(exiting, "__init__.py"), "w") as f:
+        f.write("import sys\nsys.exit(3)\n")
+    broken_exiting = dict(os.environ, PYTHONPATH=os.path.dirname(exiting))
     no_obr = dict(os.environ, OBR=os.path.join(work, "no-such-obr"))
     picture = os.path.join(work, "misuse.png")
     cases = [  # interpreter options, arguments, environment, exit status, the one line's text
         ([], [directory, "-o", picture], broken, 1, "installed but cannot be loaded"),
+        ([], [directory, "-o", picture], broken_exiting, 1, "installed but cannot be loaded"),
         (["-S"], [directory, "-o", picture], None, 1, "matplotlib is missing"),
         ([], [directory, "-o", picture], no_obr, 1, "cannot run obr"),
         ([], [directory, "-o", picture, "--triples", "9"], None, 1, "triples 1 to 5"),

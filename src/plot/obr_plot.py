@@ -542,8 +542,10 @@ def load_matplotlib():
         matplotlib.use("Agg")
         import matplotlib.figure  # noqa: F401
         import numpy  # noqa: F401
-    except Exception as problem:  # a broken installation fails in any way at all
+    except (Exception, SystemExit) as problem:  # a broken installation fails in any way
         detail = str(problem).splitlines()[0] if str(problem) else type(problem).__name__
+        if isinstance(problem, SystemExit):
+            detail = "it exits with %s while loading" % problem.code
         raise PlotFailure("matplotlib is installed but cannot be loaded (%s): reinstall "
                           "python3-matplotlib" % detail) from None
 
