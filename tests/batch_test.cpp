@@ -289,14 +289,16 @@ TEST(Batch, ReportOfTheShippedExample) {
   EXPECT_EQ(report.standard_error, "");
   EXPECT_EQ(report.standard_output, REPORT_HEADER + "survey\t" + counts + "\n");
 
-  // Record 9 starts on line 50 of the raw file (1 + 8 records of 2 + 4 lines, then 1).
+  // Record 9 starts on line 50 of the raw file (1 + 8 records of 2 + 4 lines, then 1); the walk
+  // meets the triple at 4 and its fields first.
   const RunResult here = run_in(parent.file("survey"), {program(), "--report=long"});
   EXPECT_EQ(here.exit_status, 0);
   EXPECT_EQ(
       here.standard_output,
-      EVENTS_HEADER + ".\tdropped\tstnab042.raw\t50\t9\tship_heading(10)\n" +
+      EVENTS_HEADER +
           ".\toverflowed\tcorrected/stnab042.raw\t18\t4\tcorrected_north(3)=-146.38071124084138\n" +
-          ".\toverflowed\tcorrected/stnab042.raw\t19\t4\tcorrected_north(4)=-158.68496450965495\n");
+          ".\toverflowed\tcorrected/stnab042.raw\t19\t4\tcorrected_north(4)=-158.68496450965495\n" +
+          ".\tdropped\tstnab042.raw\t50\t9\tship_heading(10)\n");
 }
 
 }  // namespace
