@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/data_set.h"
@@ -82,15 +83,23 @@ struct Stop {
   const char* description;  // as the C library names it
 };
 
+// Each stop signal at its default, as a shell leaves it, and blocked (with SIGCHLD), as a
+// parent may leave it across exec: the batch stops alike.
 TEST(BatchStop, TheSignalIsPassedOnAndTheBatchEndsByItAfterItsSummary) {
-  for (const Stop& stop :
-       {Stop{SIGTERM, "Terminated"}, Stop{SIGINT, "Interrupt"}, Stop{SIGHUP, "Hangup"}}) {
-    SCOPED_TRACE(stop.description);
+  std::vector<std::pair<Stop, bool>> cases;
+  for (const bool inherited_blocked : {false, true}) {
+    for (const Stop& stop :
+         {Stop{SIGTERM, "Terminated"}, Stop{SIGINT, "Interrupt"}, Stop{SIGHUP, "Hangup"}}) {
+      cases.emplace_back(stop, inherited_blocked);
+    }
+  }
+  for (const auto& [stop, inherited_blocked] : cases) {
+    SCOPED_TRACE(std::string(stop.description) + (inherited_blocked ? ", blocked" : ""));
     HeldDataSets data_sets(5);
     WorkDir elsewhere;
-    RunningProgram batch(
-        elsewhere.path(), data_sets.command(),
-        ChildSetup{.timeout_seconds = 60, .default_signals = {SIGTERM, SIGINT, SIGHUP}});
+    ChildSetup setup{.timeout_seconds = 60, .default_signals = {SIGTERM, SIGINT, SIGHUP}};
+    if (inherited_blocked) setup.blocked_signals = {SIGTERM, SIGINT, SIGHUP, SIGCHLD};
+    RunningProgram batch(elsewhere.path(), data_sets.command(), setup);
     const int first = data_sets.hold(0);
     const int second = data_sets.hold(1);
     ASSERT_EQ(::kill(batch.pid(), stop.number), 0);

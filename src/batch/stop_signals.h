@@ -21,8 +21,8 @@ class StopSignals {
 
   // The first stop signal that came, or 0.
   int stop_signal() const;
-  // Returns once a signal came since the last call (at once when one is pending), or when
-  // the wait was interrupted.
+  // Returns once a signal came since the last call (at once when one is pending), when the
+  // wait was interrupted, or after a second at most.
   void wait() const;
 
   // The caught signals held back for the scope, so that a new child's pid is known before a

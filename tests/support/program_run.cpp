@@ -135,6 +135,10 @@ RunningProgram::RunningProgram(const std::string& directory,
     if (setup.file_size_limit > 0) ::signal(SIGXFSZ, SIG_IGN);
     for (int signal_number : setup.default_signals) set_disposition(signal_number, SIG_DFL);
     for (int signal_number : setup.ignored_signals) set_disposition(signal_number, SIG_IGN);
+    sigset_t blocked;
+    ::sigemptyset(&blocked);
+    for (int signal_number : setup.blocked_signals) ::sigaddset(&blocked, signal_number);
+    ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
     for (int fd : setup.closed_standard) ::close(fd);
     // A pending alarm survives exec and ends a program that hangs.
     if (setup.timeout_seconds > 0) ::alarm(setup.timeout_seconds);

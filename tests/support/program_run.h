@@ -46,6 +46,7 @@ struct ChildSetup {
   unsigned timeout_seconds = 0;        // when > 0, the child is killed after this long
   std::vector<int> default_signals{};  // set to their default, after the file size limit's
   std::vector<int> ignored_signals{};  // set to be ignored, as a parent may leave them
+  std::vector<int> blocked_signals{};  // blocked, as a parent may leave them across exec
   // Of descriptors 1 and 2, those given the write end of a pipe whose reader is gone.
   std::vector<int> broken_pipe_standard{};
 };
