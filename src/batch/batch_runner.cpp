@@ -77,6 +77,19 @@ size_t at_once(size_t count, unsigned most_at_once) {
   return std::min(count, static_cast<size_t>(most_at_once));
 }
 
+// While the loop runs, a refused allocation is thrown, for the loop to stop the batch and
+// still give its summary; around it, the caller's handling stands.
+class RefusalThrown {
+ public:
+  RefusalThrown() : previous_(std::set_new_handler(nullptr)) {}
+  ~RefusalThrown() { std::set_new_handler(previous_); }
+  RefusalThrown(const RefusalThrown&) = delete;
+  RefusalThrown& operator=(const RefusalThrown&) = delete;
+
+ private:
+  std::new_handler previous_;
+};
+
 class Batch {
  public:
   Batch(size_t count, unsigned most_at_once, const ChildJob& job, const DescribeJob& describe,
@@ -92,6 +105,7 @@ class Batch {
   }
 
   BatchResult run() {
+    const RefusalThrown thrown;
     const size_t count = outputs_.size();
     while (written_ < count) {
       while (started_ < count && !stopping() && !free_slots_.empty() && start(started_)) {
