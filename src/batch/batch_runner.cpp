@@ -92,9 +92,10 @@ class RefusalThrown {
 
 class Batch {
  public:
-  Batch(size_t count, unsigned most_at_once, const ChildJob& job, const DescribeJob& describe,
-        ChildOutput output)
-      : job_(job),
+  Batch(size_t count, unsigned most_at_once, const StopSignals& signals, const ChildJob& job,
+        const DescribeJob& describe, ChildOutput output)
+      : signals_(signals),
+        job_(job),
         describe_(describe),
         keep_output_(output == ChildOutput::kept),
         slots_(at_once(count, most_at_once)),
@@ -291,6 +292,7 @@ class Batch {
     }
   }
 
+  const StopSignals& signals_;
   const ChildJob& job_;
   const DescribeJob& describe_;
   const bool keep_output_;
@@ -298,7 +300,6 @@ class Batch {
   std::vector<std::optional<JobOutput>> outputs_;
   std::vector<size_t> free_slots_;
   std::vector<RunningJob> running_;
-  StopSignals signals_;
   size_t started_ = 0;
   size_t written_ = 0;
   int start_error_ = 0;
@@ -308,10 +309,10 @@ class Batch {
 
 }  // namespace
 
-BatchResult run_batch(size_t count, unsigned most_at_once, const ChildJob& job,
-                      const DescribeJob& describe, ChildOutput output) {
+BatchResult run_batch(size_t count, unsigned most_at_once, const StopSignals& signals,
+                      const ChildJob& job, const DescribeJob& describe, ChildOutput output) {
   if (count == 0) return {};
-  return Batch(count, most_at_once == 0 ? 1 : most_at_once, job, describe, output).run();
+  return Batch(count, most_at_once == 0 ? 1 : most_at_once, signals, job, describe, output).run();
 }
 
 }  // namespace obr

@@ -169,8 +169,19 @@ RunningProgram::~RunningProgram() {
   }
 }
 
+void RunningProgram::read_error_until(const std::string& text) {
+  char buffer[4096];
+  while (error_read_.find(text) == std::string::npos) {
+    const ssize_t got = ::read(err_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    error_read_.append(buffer, static_cast<size_t>(got));
+  }
+}
+
 RunResult RunningProgram::finish() {
   RunResult result;
+  result.standard_error = std::move(error_read_);
   // Read as they come until the child ends, then what is left: a process the child left
   // behind may hold the pipes open after it.
   const int ended = static_cast<int>(::syscall(SYS_pidfd_open, child_, 0));

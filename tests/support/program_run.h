@@ -70,6 +70,9 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   pid_t pid() const { return child_; }
+  // Reads standard error until `text` has come (or the child closed it); finish() returns
+  // what was read here too.
+  void read_error_until(const std::string& text);
   // Reads standard output and standard error to their ends and waits for the child.
   RunResult finish();
 
@@ -78,6 +81,7 @@ class RunningProgram {
   pid_t group_ = -1;
   int out_ = -1;
   int err_ = -1;
+  std::string error_read_;
 };
 
 // Runs the program under test in `directory`.
