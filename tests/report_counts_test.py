@@ -26,6 +26,9 @@ SHAPES = [  # arguments of make_dataset
      "--samples", "2"],
     ["--kinds", "4,3,5,4,3,5,6,2,0,1", "--missing", "", "--samples", "1"],
     ["--kinds", "7,8,9,0,1", "--samples", "1"],
+    # Thousands of overflowed fields with dropped triples among them, some records of other
+    # sample counts: the events' order is the walk's across many batches of triples.
+    ["--records", "3000", "--samples", "6", "--varied-samples", "--seed", "5"],
 ]
 FIELDS = ["ship_speed", "ship_heading", "ship_course"]
 
@@ -36,13 +39,14 @@ def lines_of(path):
 
 
 def kinds_of_raw_file(path):
-    """The kinds of the records, and the line on which each record begins."""
-    lines, kinds, starts, pos = lines_of(path), [], [], 1
+    """The kinds of the records, the line on which each record begins and its samples."""
+    lines, kinds, starts, samples, pos = lines_of(path), [], [], [], 1
     while pos + 1 < len(lines) and len(kinds) < 5000:
         kinds.append(int(lines[pos].split()[0]))
         starts.append(pos + 1)
-        pos += 2 + int(lines[pos + 1].split()[4])
-    return kinds, starts
+        samples.append(max(0, int(lines[pos + 1].split()[4])))
+        pos += 2 + samples[-1]
+    return kinds, starts, samples
 
 
 def walk(kinds, ship):
@@ -67,35 +71,58 @@ def walk(kinds, ship):
 def expected_of(directory):
     control = lines_of(os.path.join(directory, "obr.inp"))
     raw_name = control[0][0:3] + control[0][4:6] + "%03d" % int(control[1]) + ".raw"
-    kinds, starts = kinds_of_raw_file(os.path.join(directory, raw_name))
+    kinds, starts, samples = kinds_of_raw_file(os.path.join(directory, raw_name))
     ship = [[float(v) for v in line.split()[4:7]]
             for line in lines_of(os.path.join(directory, "shipcr%03d.dat" % int(control[1])))]
     triples = walk(kinds, ship)
     covered = {r for first, _, _ in triples for r in (first, first + 1, first + 2)}
-    return raw_name, kinds, starts, triples, covered, control[3].split()
+    return raw_name, kinds, starts, samples, triples, covered, control[3].split()
 
 
 def overflowed_in_model(directory):
-    """The fields of seven or two, three, four asterisks in the model's corrected file."""
+    """The fields of seven or two, three, four asterisks in the model's corrected file, as a
+    count for each line number that has any."""
     output, _ = reference_model.model_output(directory)
-    count = 0
-    for line in output.decode("latin-1").split("\r\n")[1:]:
+    counts = {}
+    for number, line in enumerate(output.decode("latin-1").split("\r\n")[1:], start=2):
+        count = 0
         if len(line) == 42:  # a sample line: five fields of a blank and F7.3
-            count += sum(line[8 * k + 1:8 * k + 8] == "*" * 7 for k in range(5))
+            count = sum(line[8 * k + 1:8 * k + 8] == "*" * 7 for k in range(5))
         elif len(line) == 25:  # header line 1: I2 1X I2 1X I3 1X I2 1X I3 3(1X I2)
             fields = [(0, 2), (3, 5), (6, 9), (10, 12), (13, 16), (17, 19), (20, 22), (23, 25)]
-            count += sum(line[a:b] == "*" * (b - a) for a, b in fields)
+            count = sum(line[a:b] == "*" * (b - a) for a, b in fields)
         elif len(line) == 32:  # header line 2: I3 1X I4 4(1X I3) 1X I2 1X I4
             fields = [(0, 3), (4, 8), (9, 12), (13, 16), (17, 20), (21, 24), (25, 27), (28, 32)]
-            count += sum(line[a:b] == "*" * (b - a) for a, b in fields)
-    return count
+            count = sum(line[a:b] == "*" * (b - a) for a, b in fields)
+        if count:
+            counts[number] = count
+    return counts
 
 
-def check(directory, row, dropped_rows, failures):
+def events_in_walk_order(raw_name, starts, samples, triples, overflowed):
+    """The dropped and overflowed events as (event, file, line, record), in the order of the
+    walk: a dropped triple where the walk meets it, a written one by its fields written as
+    asterisks, line by line in the model's corrected file."""
+    events, line = [], 2  # the first triple's first line, after the file's header line
+    for first, _, missing in triples:
+        if missing:
+            events.append(("dropped", raw_name, starts[first - 1], first))
+            continue
+        for r in (first, first + 1, first + 2):
+            for _ in range(2 + samples[r - 1]):
+                events += [("overflowed", "corrected/" + raw_name, line, r)] * overflowed.get(
+                    line, 0)
+                line += 1
+    return events
+
+
+def check(directory, row, event_rows, failures):
     def fail(what):
         failures.append("%s: %s" % (directory, what))
 
-    raw_name, kinds, starts, triples, covered, control_values = expected_of(directory)
+    dropped_rows = [r for r in event_rows if r["event"] == "dropped"]
+    raw_name, kinds, starts, samples, triples, covered, control_values = expected_of(directory)
+    overflowed = overflowed_in_model(directory)
     counts = {key: int(row[key]) for key in
               ["records", "triples_l", "triples_h", "written", "dropped", "outside",
                "overflowed", "irregular_lines", "record_offset", "status"]}
@@ -109,15 +136,16 @@ def check(directory, row, dropped_rows, failures):
     if len(dropped_rows) != counts["dropped"]:
         fail("%d lines of dropped triples for %d dropped" % (len(dropped_rows), counts["dropped"]))
     output = lines_of(os.path.join(directory, "corrected", raw_name))
-    samples = int(lines_of(os.path.join(directory, raw_name))[2].split()[4]) if kinds else 0
-    if len(output) != 1 + 3 * counts["written"] * (2 + samples):
+    written_lines = sum(2 + samples[r - 1] for first, _, missing in triples if not missing
+                        for r in (first, first + 1, first + 2))
+    if len(output) != 1 + written_lines:
         fail("the output file does not hold three records for each triple written")
     # The same counts from the data set's own files.
     expected = {"records": len(kinds), "triples_l": sum(m == "l" for _, m, _ in triples),
                 "triples_h": sum(m == "h" for _, m, _ in triples),
                 "dropped": sum(bool(missing) for _, _, missing in triples),
                 "outside": len(kinds) - len(covered), "record_offset": int(control_values[4]),
-                "overflowed": overflowed_in_model(directory), "irregular_lines": 0, "status": 0}
+                "overflowed": sum(overflowed.values()), "irregular_lines": 0, "status": 0}
     expected["written"] = len(triples) - expected["dropped"]
     for key, value in expected.items():
         if counts[key] != value:
@@ -131,6 +159,14 @@ def check(directory, row, dropped_rows, failures):
               if missing]
     if listed != walked:
         fail("dropped triples %r, the files give %r" % (listed, walked))
+    rows = [(r["event"], r["file"], int(r["line"]), int(r["record"])) for r in event_rows]
+    ordered = events_in_walk_order(raw_name, starts, samples, triples, overflowed)
+    if rows != ordered:
+        at = next((k for k, (a, b) in enumerate(zip(rows, ordered)) if a != b),
+                  min(len(rows), len(ordered)))
+        fail("the events are not those of the walk in its order: row %d is %r, the walk's %r"
+             % (at, rows[at:at + 2], ordered[at:at + 2]))
+    return ordered
 
 
 def main():
@@ -144,12 +180,15 @@ def main():
             directories.append(directory)
         failures = []
         tables = []
+        tables_text = []
         for form in ("--report", "--report=long"):
             run = subprocess.run([program, "-j", "4", form] + directories, capture_output=True)
             if run.returncode != 0 or run.stderr:
                 failures.append("the batch ended %d: %r" % (run.returncode, run.stderr))
+            tables_text.append(run.stdout)
             tables.append(list(csv.DictReader(io.StringIO(run.stdout.decode()), delimiter="\t")))
         rows, events = tables
+        between_overflowed = False
         for directory in directories:
             counts = [row for row in rows if row["directory"] == directory]
             if len(counts) != 1:
@@ -160,8 +199,22 @@ def main():
             if len(overflowed) != int(counts[0]["overflowed"]):
                 failures.append("%s: %d events of overflowed fields for %s counted"
                                 % (directory, len(overflowed), counts[0]["overflowed"]))
-            check(directory, counts[0], [row for row in mine if row["event"] == "dropped"],
-                  failures)
+            ordered = check(directory, counts[0], mine, failures)
+            kinds = [event for event, _, _, _ in ordered]
+            between_overflowed |= any(
+                kind == "dropped" and "overflowed" in kinds[:k] and "overflowed" in kinds[k:]
+                for k, kind in enumerate(kinds))
+        if not between_overflowed:
+            failures.append("no dropped triple lies between overflowed fields: too little tested")
+        # Alone, the big data set's events are the same for any number of the run's threads.
+        big = directories[-1]
+        alone = [subprocess.run([program, "--report=long", big], capture_output=True,
+                                env=dict(os.environ, OBR_THREADS=threads)).stdout
+                 for threads in ("1", "2", "5")]
+        in_batch = b"".join(line + b"\n" for line in tables_text[1].split(b"\n")
+                            if line.startswith(big.encode() + b"\t"))
+        if any(text.split(b"\n", 1)[1] != in_batch for text in alone):
+            failures.append("the events of %s differ with the number of threads" % big)
         if not any(row["event"] == "dropped" for row in events):
             failures.append("no data set had a dropped triple: the shapes test too little")
         if not any(row["event"] == "overflowed" for row in events):

@@ -32,12 +32,16 @@ struct Pending {
   CorrectedValues corrected;
   LineBlock lines;
   unsigned overflowed = 0;  // fields written as asterisks
+  // A dropped triple goes through in its place too, so that it is told in the walk's order
+  // among the written ones: bit k for the k-th missing ship value, 0 for a written triple.
+  uint16_t missing = 0;
 };
 
 struct CorrectAndFormat {
   const RecordStore* store;
   double angle_offset;
   void operator()(Pending& p) const {
+    if (p.missing != 0) return;
     correct_with_carry(*store, p.triple, angle_offset,
                        std::span<const CorrectedCarry::Holder>(p.holders.data(), p.carried),
                        p.positions, p.corrected.north.data(), p.corrected.east.data());
@@ -46,13 +50,18 @@ struct CorrectAndFormat {
   }
 };
 
-// The fields written as asterisks are told in the order of the file, with their lines.
+// The dropped triples and the fields written as asterisks are told in the order of the walk,
+// the fields with their lines.
 struct Write {
   Channel* output;
   OutputStart* output_start;
   const RecordStore* store;
   RunObserver* observer;
   void operator()(Pending& p) const {
+    if (p.missing != 0) {
+      observer->note_dropped(*store, p.triple.i, p.triple.mode_letter, p.missing);
+      return;
+    }
     // The first triple waits for the cut and the header line.
     output_start->complete();
     TraceScope scope(output->table().trace(), "write_triple");
@@ -85,10 +94,11 @@ void walk_triples(Channel& output, const RecordStore& store, int32_t control_mod
   WalkTally tally;
   while (find_next_triple(store, control_mode_offset, walk)) {
     tally.found(walk.i, walk.mode_letter);
+    Pending& p = pipeline.next();
+    p.triple = walk;
+    p.missing = 0;
     if (!ship_values_missing(store, walk.i)) {
-      Pending& p = pipeline.next();
       const int n = std::max(0, store.sample_count(walk.i));
-      p.triple = walk;
       p.positions = corrected_positions_read(store, walk.i, walk.mode_letter);
       p.carried = 0;
       if (p.positions > n) {
@@ -97,11 +107,11 @@ void walk_triples(Channel& output, const RecordStore& store, int32_t control_mod
         p.carried = static_cast<int>(holders.size());
       }
       carry.corrected(walk, n);
-      pipeline.push();
     } else {
       tally.drop();
-      observer.note_dropped(store, walk.i, walk.mode_letter, missing_ship_values(store, walk.i));
+      p.missing = missing_ship_values(store, walk.i);
     }
+    pipeline.push();
     walk.i += 1;
   }
   pipeline.finish();

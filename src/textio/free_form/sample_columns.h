@@ -130,22 +130,33 @@ inline bool sample_columns_thousandths(const char* line, int32_t* thousandths) {
     const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), place);
     return _mm_madd_epi16(_mm_packs_epi32(low, high), ones);
   };
-  const __m128i a = parts(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)));
-  const __m128i b = parts(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16)));
-  const __m128i c = parts(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 32)));
-  int32_t magnitude[8];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(magnitude),
-                   _mm_madd_epi16(_mm_packs_epi32(a, b), scale));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(magnitude + 4),
-                   _mm_madd_epi16(_mm_packs_epi32(c, zero), scale));
-  const uint64_t minus = classify_columns(line).minus;
-  bool negative_zero = false;
-  for (unsigned k = 0; k < FIELDS; ++k) {
-    const bool negative = ((minus >> (WIDTH * k)) & 0xff) != 0;
-    thousandths[k] = negative ? -magnitude[k] : magnitude[k];
-    negative_zero |= negative && magnitude[k] == 0;
-  }
-  return !negative_zero;
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16));
+  const __m128i third = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 32));
+  // Signs of measured values are random, so they are applied as masks, never by branches. A
+  // field's minus stands in its second or third byte: shifted to the front of its eight, the
+  // two bytes fall in the low half of the field's first four, which the shuffle takes for the
+  // field's value.
+  const __m128i minus_sign = _mm_set1_epi8('-');
+  const __m128i sign_bytes = _mm_set1_epi32(0xffff);
+  auto negative = [&](__m128i v) {  // all ones in the low lanes of the fields with a minus
+    const __m128i at_front = _mm_srli_epi64(_mm_cmpeq_epi8(v, minus_sign), 8);
+    const __m128i lanes = _mm_shuffle_epi32(at_front, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(lanes, sign_bytes), zero),
+                            _mm_set_epi32(0, 0, -1, -1));
+  };
+  const __m128i magnitude_low = _mm_madd_epi16(_mm_packs_epi32(parts(first), parts(second)), scale);
+  const __m128i magnitude_high = _mm_madd_epi16(_mm_packs_epi32(parts(third), zero), scale);
+  const __m128i negative_low = _mm_unpacklo_epi64(negative(first), negative(second));
+  const __m128i negative_high = negative(third);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(thousandths),
+                   _mm_sub_epi32(_mm_xor_si128(magnitude_low, negative_low), negative_low));
+  const __m128i high = _mm_sub_epi32(_mm_xor_si128(magnitude_high, negative_high), negative_high);
+  thousandths[4] = _mm_cvtsi128_si32(high);
+  const __m128i negative_zero =
+      _mm_or_si128(_mm_and_si128(negative_low, _mm_cmpeq_epi32(magnitude_low, zero)),
+                   _mm_and_si128(negative_high, _mm_cmpeq_epi32(magnitude_high, zero)));
+  return _mm_movemask_epi8(negative_zero) == 0;
 #else
   return sample_columns_thousandths_by_words(line, thousandths);
 #endif
