@@ -83,8 +83,8 @@ void convert_columns_runs(RecordStore& store, std::span<const ColumnsRun> runs) 
     const char* p = run.first;
     for (int k = 0; k < run.count; ++k) {
       convert_columns_line(store, p, run.r, run.j + k);
-      // Each line was found in columns before: its length is found again from its bytes.
-      p += sample_columns_length({p, SAMPLE_COLUMNS_LENGTH + 4});
+      // Each line was found in columns before: its length is found again from its end.
+      p += accepted_sample_columns_length(p);
     }
   }
 }
