@@ -133,9 +133,6 @@ TEST(SampleColumns, LineEndsAndNearMisses) {
   for (const Case& c : cases) {
     const Unread unread(c.text);
     EXPECT_EQ(sample_columns_length(unread.view()), c.length) << '"' << c.text << '"';
-    if (c.length != 0) {
-      EXPECT_EQ(accepted_sample_columns_length(unread.bytes.data()), c.length);
-    }
   }
   // Leading zeros are digits; a negative zero is left to the general reader.
   Values v{};
@@ -167,7 +164,6 @@ TEST(SampleColumns, MutatedLinesAcceptedOnlyWhenTheGeneralReaderAgrees) {
     ++accepted;
     // One whole line: its only line feed is its last byte.
     ASSERT_EQ(line.find('\n'), length - 1) << line;
-    ASSERT_EQ(accepted_sample_columns_length(unread.bytes.data()), length) << line;
     Values columns{};
     Values general{};
     ASSERT_TRUE(general_values(line, SAMPLE_COLUMNS_LENGTH, general)) << line;

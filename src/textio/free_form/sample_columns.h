@@ -110,13 +110,6 @@ inline size_t sample_columns_length(std::string_view unread) {
   return line_end_length(unread.data(), unread.size());
 }
 
-// The length that sample_columns_length gave for a line it has accepted, found again from the
-// line's end alone: its fields were checked then. The line's 44 bytes from `line` on must be
-// readable, as they were.
-inline size_t accepted_sample_columns_length(const char* line) {
-  return sample_columns_detail::line_end_length(line, SAMPLE_COLUMNS_LENGTH + 4);
-}
-
 // The five values of a line that sample_columns_length has accepted, in thousandths: each
 // value read is exactly its number of thousandths divided by 1000. False for a line with a
 // negative zero ("-0.000"), which thousandths cannot tell from zero.
