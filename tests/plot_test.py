@@ -262,6 +262,9 @@ def check_hostile_inputs(checks, program, work, examples):
 def check_memory_bound(checks, program, work, examples):
     """With every file of a data set a line without end (its control file /dev/zero, read by
     all of obr's runs at once), no process of obr-plot's grows past the 1024 MB it allows."""
+    if os.environ.get("OBR_PLOT_ADDRESS_LIMIT") == "off":
+        print("skipped the memory bound: OBR_PLOT_ADDRESS_LIMIT=off (an obr built with a sanitizer)")
+        return
     directory = example_directory(work, examples, "endless_control")
     os.remove(os.path.join(directory, "obr.inp"))
     os.symlink("/dev/zero", os.path.join(directory, "obr.inp"))

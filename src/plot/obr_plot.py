@@ -73,14 +73,17 @@ def resident_bytes(pid):
 
 
 def start_table_process():
-    """The table's process has no more than TABLE_MEMORY_BYTES (obr refuses what would take
-    more, with its diagnostic of insufficient memory), and ends when obr-plot does, however
-    obr-plot ends."""
+    """The table's process has no more than TABLE_MEMORY_BYTES of address space (obr refuses
+    what would take more, with its diagnostic of insufficient memory), and ends when obr-plot
+    does, however obr-plot ends. OBR_PLOT_ADDRESS_LIMIT=off leaves the address space unbounded,
+    for an obr built with a sanitizer, which cannot start under any such bound; the watchdog on
+    its resident memory still holds."""
     import resource
-    try:
-        resource.setrlimit(resource.RLIMIT_AS, (TABLE_MEMORY_BYTES, TABLE_MEMORY_BYTES))
-    except (OSError, ValueError):
-        pass  # a lower limit is kept; the watchdog of read_all() bounds it all the same
+    if os.environ.get("OBR_PLOT_ADDRESS_LIMIT") != "off":
+        try:
+            resource.setrlimit(resource.RLIMIT_AS, (TABLE_MEMORY_BYTES, TABLE_MEMORY_BYTES))
+        except (OSError, ValueError):
+            pass  # a lower limit is kept; the watchdog of read_all() bounds it all the same
     try:
         import ctypes
         libc = ctypes.CDLL(None, use_errno=True)
