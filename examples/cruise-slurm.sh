@@ -6,7 +6,8 @@
 # array's last task, so that the names sort in task order). examples/submit-cruise.sh submits
 # the array; by hand:
 #
-#   sbatch --array=0-$(( ($(wc -l < cruise-dirs.txt) + 63) / 64 - 1 )) \
+#   export DIRS_PER_TASK=64
+#   sbatch --array=0-$(( ($(wc -l < cruise-dirs.txt) + DIRS_PER_TASK - 1) / DIRS_PER_TASK - 1 )) \
 #     examples/cruise-slurm.sh cruise-dirs.txt reports
 #
 # and examples/merge-reports.sh makes one report of the cruise from the tasks' reports.
@@ -54,10 +55,13 @@ mkdir -p "$reports"
 width=${#last_task}
 [ "$width" -ge 3 ] || width=3
 report=$reports/report-$(printf "%0${width}d" "$task").tsv
-# The report is put in place only once whole, so a task that is cut short leaves none.
+# The report is put in place only once whole, so a task that is cut short leaves none; one
+# left by an earlier run of the same task goes first, lest the merge take its rows for ours.
+rm -f "$report"
 status=0
 "$program" "${jobs[@]}" --report -- "${dirs[@]}" > "$report.part" || status=$?
 rows=$(($(wc -l < "$report.part") - 1))
+[ "$rows" -ge 0 ] || rows=0
 if [ "$rows" -ne ${#dirs[@]} ]; then
   echo "cruise-slurm.sh: obr ended with status $status and reported $rows of ${#dirs[@]}" \
        "data sets" >&2

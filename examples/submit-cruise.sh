@@ -6,7 +6,8 @@
 #   ls -d /data/cruise/*/ > cruise-dirs.txt
 #   examples/submit-cruise.sh cruise-dirs.txt reports --cpus-per-task=8 --partition=main
 #
-# With --wait it returns once every task has ended, with sbatch's status. Then
+# REPORTS must hold no reports of an earlier cruise. With --wait it returns once every task
+# has ended, with sbatch's status. Then
 #
 #   examples/merge-reports.sh cruise-dirs.txt reports > cruise-report.tsv
 #
@@ -43,6 +44,15 @@ if [ "$directories" -eq 0 ]; then
   exit 2
 fi
 tasks=$(((directories + per_task - 1) / per_task))
+# The merge takes every report it finds there: one of an earlier cruise would stand in for a
+# task of this one that wrote none.
+shopt -s nullglob
+earlier=("$reports"/report-*.tsv)
+if [ ${#earlier[@]} -ne 0 ]; then
+  echo "submit-cruise.sh: $reports already holds reports (${earlier[0]}): remove them or" \
+       "name another directory" >&2
+  exit 2
+fi
 mkdir -p "$reports"
 dirlist=$(cd "$(dirname "$dirlist")" && pwd)/$(basename "$dirlist")
 reports=$(cd "$reports" && pwd)

@@ -153,7 +153,7 @@ TEST(BatchRunner, OutputsWrittenInTheOrderOfTheJobs) {
   };
   const DescribeJob describe = [](size_t index, const JobEnd&, const JobWritten&,
                                   const RunReport&) {
-    return JobOutput{std::to_string(index) + ",", ""};
+    return JobOutput{std::to_string(index) + ",", "", ""};
   };
   run_batch(6, 6, StopSignals(), job, describe);
   dup2(saved, STDOUT_FILENO);

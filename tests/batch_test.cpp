@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -273,6 +274,133 @@ const std::string REPORT_HEADER =
     "directory\traw_file\trecords\ttriples_l\ttriples_h\twritten\tdropped\toutside\t"
     "overflowed\tirregular_lines\tazimuth_offset\trecord_offset\tstatus\tmessage\n";
 const std::string EVENTS_HEADER = "directory\tevent\tfile\tline\trecord\tdetail\n";
+
+// A data set of `triples` triples of 8 samples whose sample values 2 to 5 are too wide for
+// their fields, 96 fields written as asterisks to a triple; the corrected file goes to
+// /dev/null, so that only the events meet a limit on the size of files.
+std::unique_ptr<WorkDir> overflowing_data_set(int triples) {
+  auto dir = std::make_unique<WorkDir>();
+  std::vector<RawRecord> records = records_of(triples, 8);
+  for (RawRecord& record : records) {
+    for (auto& sample : record.samples) sample = {1.5, 1000.25, -1000.5, 2000.75, -3000.125};
+  }
+  write_data_set(*dir, records, ship_of(records.size()), 12.5, 1);
+  std::filesystem::create_symlink("/dev/null", dir->file(OUTPUT_FILE));
+  return dir;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The rows of the events table for `directory`, each checked to have the table's six fields.
+std::vector<std::string> rows_of(const std::string& table, const std::string& directory) {
+  std::vector<std::string> rows;
+  for (const std::string& line : lines_of(table)) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 5) << line;
+    if (line.starts_with(directory + "\t")) rows.push_back(line);
+  }
+  return rows;
+}
+
+bool is_prefix(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+// A limit on the size of files meets the events: each data set keeps whole rows, the first
+// ones, the batch names each data set whose rows are incomplete and ends with 38. The limit
+// applies to the data sets' rows as they are kept for the batch (stdout a pipe) and to the
+// batch's own standard output when it is a regular file, which is cut back to whole rows.
+TEST(Batch, EventsUnderAFileSizeLimitAreWholeRowsAndTheIncompleteAreNamed) {
+  const std::string incomplete = ": its events were not all written";
+  {
+    auto a = overflowing_data_set(10);  // 960 rows, about 60 KB, more than one buffer's worth
+    auto b = overflowing_data_set(10);
+    const RunResult whole = run_batch_of({"--report=long", a->path(), b->path()});
+    ASSERT_EQ(whole.exit_status, 0) << whole.standard_error;
+    ASSERT_EQ(rows_of(whole.standard_output, a->path()).size(), 960U);
+    ChildSetup limit;
+    limit.file_size_limit = 8192;
+    WorkDir elsewhere;
+    const RunResult cut =
+        run_in(elsewhere.path(), {program(), "--report=long", a->path(), b->path()}, limit);
+    EXPECT_EQ(cut.exit_status, 38);
+    for (const auto& dir : {a.get(), b.get()}) {
+      const std::vector<std::string> rows = rows_of(cut.standard_output, dir->path());
+      EXPECT_GT(rows.size(), 0U);
+      EXPECT_LT(rows.size(), 960U);
+      EXPECT_TRUE(is_prefix(rows, rows_of(whole.standard_output, dir->path())));
+      EXPECT_NE(cut.standard_error.find("obr: data set " + dir->path() + incomplete +
+                                        ": File too large\n"),
+                std::string::npos)
+          << cut.standard_error;
+    }
+  }
+  {
+    // About 6 KB of rows each: the data sets keep all of theirs, the batch's file reaches
+    // 16 KB within the third data set's rows.
+    std::vector<std::unique_ptr<WorkDir>> sets;
+    for (int k = 0; k < 4; ++k) sets.push_back(overflowing_data_set(1));
+    std::vector<std::string> arguments = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > table.tsv",
+                                          program(), "--report=long"};
+    for (const auto& set : sets) arguments.push_back(set->path());
+    WorkDir elsewhere;
+    const RunResult whole = run_in(elsewhere.path(), arguments);
+    ASSERT_EQ(whole.exit_status, 0) << whole.standard_error;
+    const std::string whole_table = elsewhere.read("table.tsv");
+    ASSERT_EQ(rows_of(whole_table, sets[0]->path()).size(), 96U);
+    ChildSetup limit;
+    limit.file_size_limit = 16384;
+    const RunResult cut = run_in(elsewhere.path(), arguments, limit);
+    EXPECT_EQ(cut.exit_status, 38);
+    // The whole lines within the limit; a data set whose last row lies beyond is named.
+    const std::string table = elsewhere.read("table.tsv");
+    EXPECT_EQ(table, whole_table.substr(0, whole_table.rfind('\n', 16383) + 1));
+    // The first data set whose last row lies beyond is named, and what follows it.
+    size_t whole_sets = 0;
+    for (const auto& set : sets) {
+      const std::string last_row = rows_of(whole_table, set->path()).back() + "\n";
+      if (whole_table.find(last_row) + last_row.size() > 16384) break;
+      ++whole_sets;
+    }
+    ASSERT_GT(whole_sets, 0U);
+    ASSERT_LT(whole_sets, sets.size() - 1);
+    EXPECT_EQ(cut.standard_error, "obr: data set " + sets[whole_sets]->path() + incomplete +
+                                      ", nor what follows: File too large\n"
+                                      "obr: error during write of the report or the messages\n");
+  }
+}
+
+// The message column holds the whole diagnostic, however the names in it are made: a line
+// end or a tab in a directory's name is shown as '?', as in the directory column, and the
+// rest of the name follows.
+TEST(Batch, MessageHoldsTheWholeDiagnosticWhateverTheNames) {
+  WorkDir parent;
+  copy_of_example(parent);
+  const std::string odd = parent.file("c\nd\te");
+  std::filesystem::rename(parent.file("survey"), odd);
+  std::filesystem::remove(odd + "/shipcr042.dat");
+  const std::string shown = parent.file("c?d?e");
+  const std::string missing = parent.file("no\nsuch");
+  for (const char* form : {"--check", "--report"}) {
+    SCOPED_TRACE(form);
+    std::vector<std::string> arguments = {"--report", odd, missing};
+    if (std::string(form) == "--check") arguments.insert(arguments.begin(), "--check");
+    const RunResult batch = run_batch_of(arguments);
+    EXPECT_EQ(batch.exit_status, 24);
+    const std::vector<std::string> lines = lines_of(batch.standard_output);
+    ASSERT_EQ(lines.size(), 3U) << batch.standard_output;
+    EXPECT_TRUE(lines[1].starts_with(shown + "\tstnab042.raw\t18\t")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("\t24\tend-of-file during read, unit 1, file " + shown +
+                                   "/shipcr042.dat"))
+        << lines[1];
+    EXPECT_EQ(lines[2], parent.file("no?such") + "\t\t\t\t\t\t\t\t\t\t\t\t29\t" +
+                            "file not found, unit 1, file " + parent.file("no?such"));
+  }
+}
 
 TEST(Batch, ReportOfTheShippedExample) {
   WorkDir parent;

@@ -83,6 +83,38 @@ recipes() {
   check "OBR naming no program: status 127 and a message: $message" \
     test "$status" -eq 127 -a ! -e "$work/none"
 
+  # A task run again that fails leaves no report, not the earlier run's: else the merge would
+  # take the earlier rows for this run's.
+  mkdir "$work/again"
+  SLURM_ARRAY_TASK_ID=1 DIRS_PER_TASK=2 OBR=$program \
+    bash "$examples/cruise-slurm.sh" "$work/dirs.txt" "$work/again" 2> /dev/null
+  message=$(SLURM_ARRAY_TASK_ID=1 DIRS_PER_TASK=2 OBR=/bin/false \
+              bash "$examples/cruise-slurm.sh" "$work/dirs.txt" "$work/again" 2>&1) && status=0 \
+    || status=$?
+  check "a task run again that fails: status 1, no report: $message" \
+    test "$status" -eq 1 -a ! -e "$work/again/report-000.tsv" -a ! -e "$work/again/report-001.tsv"
+  check "a task whose obr wrote nothing says so: $message" \
+    test "$message" = "cruise-slurm.sh: obr ended with status 1 and reported 0 of 2 data sets"
+
+  # A submission into a directory that holds reports of an earlier cruise is refused before
+  # anything is submitted: the merge would take those for the tasks of this one.
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\ntouch "%s/submitted"\necho 1\n' "$work" > "$work/bin/sbatch"
+  chmod +x "$work/bin/sbatch"
+  SLURM_ARRAY_TASK_ID=1 DIRS_PER_TASK=2 OBR=$program \
+    bash "$examples/cruise-slurm.sh" "$work/dirs.txt" "$work/again" 2> /dev/null
+  message=$(PATH=$work/bin:$PATH OBR=$program \
+              bash "$examples/submit-cruise.sh" "$work/dirs.txt" "$work/again" 2>&1) && status=0 \
+    || status=$?
+  check "a submission over earlier reports is refused: $status $message" \
+    test "$status" -eq 2 -a ! -e "$work/submitted" -a -n "$(grep 'already holds reports' <<< "$message")"
+  rm "$work/again/report-001.tsv"
+  message=$(PATH=$work/bin:$PATH OBR=$program \
+              bash "$examples/submit-cruise.sh" "$work/dirs.txt" "$work/again" 2>&1) && status=0 \
+    || status=$?
+  check "a submission into a directory without reports goes on: $status $message" \
+    test "$status" -eq 0 -a -e "$work/submitted" -a "$message" = 1
+
   # The tasks' reports merged: the single run's report, its status and a summary.
   status=0
   bash "$examples/merge-reports.sh" "$work/dirs.txt" "$work/reports" > "$work/merged.tsv" \

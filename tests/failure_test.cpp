@@ -191,6 +191,26 @@ TEST(Failure, EachOpenAndReadEndsWithItsDiagnostic) {
          EXPECT_FALSE(d.exists("corrected"));
          EXPECT_FALSE(d.exists("shipcr007.dat"));  // never opened
        }},
+      // The output's open would create the missing ship track file through a link, or the
+      // ship track file would be the output: refused before anything is created.
+      {"output a dangling symbolic link to the missing ship track file",
+       [](const WorkDir& d) {
+         good_data_set(d);
+         ::unlink(d.file("shipcr007.dat").c_str());
+         ASSERT_EQ(::symlink("../shipcr007.dat", d.file(OUTPUT_FILE).c_str()), 0);
+       },
+       30, "open failure, unit 3, file DIR/corrected/abcde007.raw",
+       "the file is in use as an input",
+       [](const WorkDir& d) { EXPECT_FALSE(d.exists("shipcr007.dat")); }},
+      {"ship track file a dangling symbolic link to the missing output",
+       [](const WorkDir& d) {
+         good_data_set(d);
+         ::unlink(d.file("shipcr007.dat").c_str());
+         ASSERT_EQ(::symlink(OUTPUT_FILE, d.file("shipcr007.dat").c_str()), 0);
+       },
+       30, "open failure, unit 3, file DIR/corrected/abcde007.raw",
+       "the file is in use as an input",
+       [](const WorkDir& d) { EXPECT_FALSE(d.exists(OUTPUT_FILE)); }},
       {"control file is a directory", [](const WorkDir& d) { d.make_directory("obr.inp"); }, 9,
        "permission to access file denied, unit 1, file DIR/obr.inp", ""},
       {"output file is a directory",

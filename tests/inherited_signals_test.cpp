@@ -122,7 +122,12 @@ TEST_F(InheritedSignals, BatchWhoseReportOrMessagesCannotBeWrittenRunsEveryDataS
     EXPECT_EQ(batch.killed_by, 0);
     EXPECT_EQ(batch.exit_status, c.status);
     if (c.broken == STDOUT_FILENO) {
-      EXPECT_EQ(batch.standard_error, "obr: error during write of the report or the messages\n");
+      // The first data set is where the report stops; nothing after it could be written.
+      EXPECT_EQ(batch.standard_error,
+                "obr: data set " + data_sets[0]->path() +
+                    ": its report line was not written, nor what follows: "
+                    "Broken pipe\n"
+                    "obr: error during write of the report or the messages\n");
     }
     for (size_t k = 0; k < data_sets.size(); ++k) {
       EXPECT_TRUE(data_sets[k]->exists(OUTPUT_FILE)) << "data set " << k << " did not run";

@@ -259,6 +259,24 @@ def check_hostile_inputs(checks, program, work, examples):
                       % (name, text, result))
 
 
+def check_memory_bound(checks, program, work, examples):
+    """With every file of a data set a line without end (its control file /dev/zero, read by
+    all of obr's runs at once), no process of obr-plot's grows past the 1024 MB it allows."""
+    directory = example_directory(work, examples, "endless_control")
+    os.remove(os.path.join(directory, "obr.inp"))
+    os.symlink("/dev/zero", os.path.join(directory, "obr.inp"))
+    largest = ("import resource, subprocess, sys\n"
+               "done = subprocess.run(sys.argv[1:], capture_output=True, timeout=300)\n"
+               "print(done.returncode, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
+    result = subprocess.run([sys.executable, "-c", largest, program, directory, "-o",
+                             os.path.join(work, "endless_control.png")], capture_output=True,
+                            timeout=300)
+    status, kilobytes = (int(v) for v in result.stdout.split())
+    checks.expect(status == 1 and kilobytes <= 1024 * 1024,
+                  "an endless control file: exit 1 and at most 1024 MB in any process: %d, "
+                  "%.0f MB" % (status, kilobytes / 1024.0))
+
+
 def check_negative_counts(checks, program, work, make_dataset_like):
     """Records with sample counts of -1 and -2 (which obr reads and writes with exit 0) are
     drawn."""
@@ -294,14 +312,25 @@ def check_misuses(checks, program, directory, work):
     with open(os.path.join(fake, "__init__.py"), "w") as f:
         f.write("raise RuntimeError('a broken installation')\n")
     broken = dict(os.environ, PYTHONPATH=os.path.dirname(fake))
+    exiting = os.path.join(work, "exiting", "matplotlib")
+    os.makedirs(exiting)
+    with open(os.path.join(exiting, "__init__.py"), "w") as f:
+        f.write("import sys\nsys.exit(3)\n")
+    broken_exiting = dict(os.environ, PYTHONPATH=os.path.dirname(exiting))
     no_obr = dict(os.environ, OBR=os.path.join(work, "no-such-obr"))
     picture = os.path.join(work, "misuse.png")
     cases = [  # interpreter options, arguments, environment, exit status, the one line's text
         ([], [directory, "-o", picture], broken, 1, "installed but cannot be loaded"),
+        ([], [directory, "-o", picture], broken_exiting, 1, "installed but cannot be loaded"),
         (["-S"], [directory, "-o", picture], None, 1, "matplotlib is missing"),
         ([], [directory, "-o", picture], no_obr, 1, "cannot run obr"),
         ([], [directory, "-o", picture, "--triples", "9"], None, 1, "triples 1 to 5"),
         ([], [directory, "-o", picture, "--triples", "x"], None, 1, "3,10-12"),
+        ([], [directory, "-o", picture, "--triples", "4-2"], None, 1, "4-2 runs backwards"),
+        ([], [directory, "-o", picture, "--triples", "0"], None, 1, "triples 1 to 5"),
+        ([], [directory, "-o", picture, "--triples", "3-"], None, 1, "3,10-12"),
+        ([], [directory, "-o", picture, "--triples", "1--2"], None, 1, "3,10-12"),
+        ([], [directory, "-o", picture, "--triples", "\u0662"], None, 1, "3,10-12"),
         ([], [directory, "-o", os.path.join(work, "f.gif")], None, 2, ".png, .svg or .pdf"),
     ]
     for options, arguments, environment, status, text in cases:
@@ -313,6 +342,23 @@ def check_misuses(checks, program, directory, work):
                       "%r %r ends %d with one line holding %r: %r"
                       % (options, arguments, status, text, result))
     checks.expect(not os.path.exists(picture), "a failed plot writes no picture")
+    # A picture that cannot be written is told as such, and the name is left as it was.
+    full_pdf, full_png, folder = (os.path.join(work, name) for name in ("full.pdf", "full.png",
+                                                                         "folder.png"))
+    os.symlink("/dev/full", full_pdf)
+    os.symlink("/dev/full", full_png)
+    os.mkdir(folder)
+    for target, text in ((full_pdf, "full.pdf: No space left on device"),
+                         (full_png, "full.png: No space left on device"),
+                         (folder, "folder.png: Is a directory")):
+        result = run(program, [directory, "-o", target])
+        lines = result.stderr.decode().splitlines()
+        checks.expect(result.returncode == 1 and len(lines) == 1 and text in lines[0],
+                      "a picture that cannot be written: one line holding %r: %r"
+                      % (text, result))
+    checks.expect(os.path.islink(full_pdf) and os.path.islink(full_png)
+                  and os.path.isdir(folder), "a picture that cannot be written leaves the "
+                  "link or directory of its name")
 
 
 def main():
@@ -339,6 +385,7 @@ def run_checks(program, examples):
         check_drawn_values(checks, plot, obr, directory)
         check_pictures(checks, program, directory, work)
         check_hostile_inputs(checks, program, work, examples)
+        check_memory_bound(checks, program, work, examples)
         check_negative_counts(checks, program, work, negative_count_data_set)
         check_misuses(checks, program, directory, work)
     finally:

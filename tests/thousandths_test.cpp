@@ -118,6 +118,55 @@ std::string word_text(uint64_t word) {
   return std::string(bytes, sizeof bytes);
 }
 
+// Four fields at a time, against the writer of one field: every number of thousandths in
+// every lane, each beside neighbours that fit, and random sets of four with values that do not
+// fit or are not numbers of thousandths (marks at and below the bound), which it refuses.
+TEST(Thousandths, FourFieldsAtOnceAreTheFieldsOneByOne) {
+  const int32_t below_all = RecordStore::last_mark();
+  const auto expect_same = [below_all](const int32_t* four) {
+    char fast[32] = {};
+    char by_words[32] = {};
+    const bool fast_fits = fixed_point::four_blank_and_f7_3_of_thousandths(four, below_all, fast);
+    uint64_t plain[4];
+    bool plain_fits = true;
+    for (int k = 0; k < 4; ++k) {
+      unsigned overflowed = 0;
+      plain_fits &= four[k] > below_all;
+      plain[k] = fixed_point::blank_and_f7_3_of_thousandths(four[k], overflowed);
+      plain_fits &= overflowed == 0;
+    }
+    ASSERT_EQ(fast_fits, plain_fits)
+        << four[0] << ' ' << four[1] << ' ' << four[2] << ' ' << four[3];
+    ASSERT_EQ(fixed_point::four_blank_and_f7_3_of_thousandths_by_words(four, below_all, by_words),
+              plain_fits);
+    if (!fast_fits) return;
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_EQ(std::string(fast + 8 * k, 8), word_text(plain[k])) << four[k];
+      ASSERT_EQ(std::string(by_words + 8 * k, 8), word_text(plain[k])) << four[k];
+    }
+  };
+  for (int32_t t = -1100000; t <= 1100000; ++t) {
+    for (int lane = 0; lane < 4; ++lane) {
+      int32_t four[4] = {-99999, 999999, 0, -1};
+      four[lane] = t;
+      expect_same(four);
+    }
+  }
+  std::mt19937 random(21);
+  const int32_t edges[] = {below_all, below_all + 1, below_all - 1, INT32_MIN, INT32_MAX,
+                           -100000,   -99999,        999999,        1000000,   0};
+  std::uniform_int_distribution<int32_t> any(-1100000, 1100000);
+  std::uniform_int_distribution<int> pick(0, 15);
+  for (int round = 0; round < 2000000; ++round) {
+    int32_t four[4];
+    for (int32_t& t : four) {
+      const int choice = pick(random);
+      t = choice < 10 ? edges[choice] : any(random);
+    }
+    expect_same(four);
+  }
+}
+
 TEST(Thousandths, FieldFromThousandthsIsTheExactDecimal) {
   for (int32_t t = -2000000; t <= 2000000; ++t) {
     ASSERT_EQ(word_text(fixed_point::blank_and_f7_3_of_thousandths(t)),

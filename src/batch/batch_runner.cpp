@@ -285,8 +285,24 @@ class Batch {
   void write_finished_in_order() {
     while (written_ < outputs_.size() && outputs_[written_]) {
       const JobOutput& output = *outputs_[written_];
-      if (!write_all(STDOUT_FILENO, output.standard_output)) result_.output_failed = true;
+      // After a failed write the lines of later jobs are not written either, so that what
+      // was written is the jobs' lines in their order, up to a gap only at the end.
+      if (output_error_ == 0)
+        output_error_ = write_whole_lines(STDOUT_FILENO, output.standard_output);
+      const bool first_failure = output_error_ != 0 && !result_.output_failed;
+      if (output_error_ != 0) result_.output_failed = true;
       if (!write_all(STDERR_FILENO, output.standard_error)) result_.output_failed = true;
+      // The job where the lines stop is named, once.
+      if (first_failure) {
+        const bool more = written_ + 1 < outputs_.size();
+        // In pieces: after a refusal of memory nothing here may allocate.
+        for (const std::string_view piece :
+             {std::string_view(output.unwritten),
+              std::string_view(more ? ", nor what follows" : ""), std::string_view(": "),
+              std::string_view(std::strerror(output_error_)), std::string_view("\n")}) {
+          (void)write_all(STDERR_FILENO, piece);
+        }
+      }
       outputs_[written_].reset();
       ++written_;
     }
@@ -303,6 +319,7 @@ class Batch {
   size_t started_ = 0;
   size_t written_ = 0;
   int start_error_ = 0;
+  int output_error_ = 0;  // of the first write to standard output that failed
   bool passed_on_ = false;
   BatchResult result_;
 };

@@ -21,10 +21,14 @@ struct JobEnd {
   bool not_run = false;  // the batch stopped before the job was started
 };
 
-// What a finished job prints: the report's lines and the diagnostics' block.
+// What a finished job prints: the report's lines and the diagnostics' block. Lines on
+// standard output are written whole or not at all (see write_whole_lines), and after a write
+// there has failed no job's lines are written any more; `unwritten` of the job where they
+// stop is said on standard error, with the system's reason.
 struct JobOutput {
   std::string standard_output;
   std::string standard_error;
+  std::string unwritten;
 };
 
 // Runs in the child, with standard error redirected; it ends the process (a return ends it

@@ -28,9 +28,12 @@ namespace obr {
 namespace {
 
 // The text of a failing data set's diagnostic after "kestro: severe (N): ", or what ended it
-// otherwise; empty for a data set that worked.
-std::string failure_message(const JobEnd& end, const std::string& diagnostics) {
+// otherwise; empty for a data set that worked. The data set's process keeps the text whole
+// (a name may hold a line end); where it could not, it is taken from the diagnostic's line.
+std::string failure_message(const JobEnd& end, const std::string& diagnostics,
+                            const RunReport& report) {
   if (end.status == 0) return {};
+  if (report.failure_known) return std::string(report.failure, report.failure_length);
   const std::string_view severe = "kestro: severe (";
   for (size_t at = 0; at < diagnostics.size();) {
     const size_t line_end = std::min(diagnostics.find('\n', at), diagnostics.size());
@@ -86,7 +89,7 @@ int run_cruise(const CruisePlan& plan, RecordStore& store) {
   }
   bool output_failed = false;
   if (plan.report != ReportForm::none) {
-    output_failed = !write_all(STDOUT_FILENO, report_header(plan.report));
+    output_failed = write_whole_lines(STDOUT_FILENO, report_header(plan.report)) != 0;
   }
   const ChildJob job = [&](size_t index, RunReport& report) {
     run_data_set(directories[index], settings, plan.report, store, report);
@@ -96,16 +99,24 @@ int run_cruise(const CruisePlan& plan, RecordStore& store) {
     JobOutput output;
     const std::string& diagnostics = written.standard_error;
     if (plan.report == ReportForm::counts) {
-      output.standard_output =
-          report_line(directories[index], &report, end.status, failure_message(end, diagnostics));
+      output.standard_output = report_line(directories[index], &report, end.status,
+                                           failure_message(end, diagnostics, report));
     } else if (plan.report == ReportForm::long_form) {
       output.standard_output = written.standard_output;
     }
-    if (report.events_lost) output_failed = true;
     if (end.status != 0 || !diagnostics.empty()) {
       output.standard_error =
           failure_heading(directories[index], end.status, end.signal) + diagnostics;
     }
+    const std::string rows =
+        "obr: data set " + directories[index] + ": " +
+        (plan.report == ReportForm::long_form ? "its events were not all written"
+                                              : "its report line was not written");
+    if (report.events_lost) {
+      output_failed = true;
+      output.standard_error += rows + ": " + ::strerror(report.events_error) + "\n";
+    }
+    output.unwritten = rows;
     return output;
   };
   // Only the long form's events come on the data sets' standard output.

@@ -18,9 +18,13 @@ namespace obr {
 
 namespace {
 
-// The failure is shown as the run's first open, on unit 1, would show it for the directory.
-[[noreturn]] void fail_to_enter(const std::string& directory, int error) {
+// The failure is shown as the run's first open, on unit 1, would show it for the directory,
+// and told to the observer as the run tells its end.
+[[noreturn]] void fail_to_enter(const std::string& directory, int error, RunObserver* observer) {
   ChannelTable table;
+  const ChannelTable::LastWords last_words(table, [observer](std::string_view failure) {
+    if (observer != nullptr) observer->note_run_ending(failure);
+  });
   const MemoryRefusal refusal(table);
   TraceScope scope(table.trace(), "run");
   Channel& channel = table.channel(ChannelTable::INPUT_CHANNEL);
@@ -32,13 +36,13 @@ namespace {
 
 }  // namespace
 
-void enter_data_set_directory(const std::string& directory) {
-  if (::chdir(directory.c_str()) != 0) fail_to_enter(directory, errno);
+void enter_data_set_directory(const std::string& directory, RunObserver* observer) {
+  if (::chdir(directory.c_str()) != 0) fail_to_enter(directory, errno, observer);
 }
 
 void run_data_set(const std::string& directory, const RunSettings& settings, ReportForm form,
                   RecordStore& store, RunReport& report) {
-  enter_data_set_directory(directory);
+  enter_data_set_directory(directory, &report);
   EventTable events(STDOUT_FILENO, directory);
   if (form == ReportForm::long_form) report.events = &events;
   run(store, settings, report);

@@ -11,9 +11,11 @@ namespace obr {
 
 struct RecordStore;
 struct RunReport;
+class RunObserver;
 
-// Enters the directory, or ends the process as run_data_set does when it cannot.
-void enter_data_set_directory(const std::string& directory);
+// Enters the directory, or ends the process as run_data_set does when it cannot, telling the
+// observer, when there is one, as a run tells it.
+void enter_data_set_directory(const std::string& directory, RunObserver* observer = nullptr);
 
 // Enters the directory and runs the program there with the settings, the report observing
 // the run; ends the process. A directory that cannot be entered ends it with the diagnostic

@@ -133,7 +133,7 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
 // The normal end: every channel closed, nothing printed, exit status 0.
 [[noreturn]] void stop_run(ChannelTable& table) {
   for (int number = 1; number <= 3; ++number) table.channel(number).close();
-  table.say_last_words();
+  table.say_last_words({});
   end_process(0);
 }
 
@@ -141,7 +141,8 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
 
 void run(RecordStore& store, const RunSettings& settings, RunObserver& observer) {
   ChannelTable table(settings.mode);
-  const ChannelTable::LastWords last_words(table, [&observer] { observer.note_run_ending(); });
+  const ChannelTable::LastWords last_words(
+      table, [&observer](std::string_view failure) { observer.note_run_ending(failure); });
   const MemoryRefusal memory_refusal(table);
   TraceScope scope(table.trace(), "run");
   run_phases(table, store, settings.threads, observer);

@@ -34,8 +34,9 @@ class RunObserver : public ReadObserver, public WriteObserver {
   virtual void note_walk(const WalkTally& /*tally*/) {}
   // The output file is closed, with every line written.
   virtual void note_output_closed() {}
-  // The last thing before the process ends, however the run ends.
-  virtual void note_run_ending() {}
+  // The last thing before the process ends, however the run ends: `failure` is the text of
+  // the diagnostic after its number, or empty.
+  virtual void note_run_ending(std::string_view /*failure*/) {}
 
   void irregular_line(const IrregularLine& /*line*/) override {}
   void fields_overflowed(const RecordStore& /*store*/, int /*i*/, ModeLetter /*mode_letter*/,

@@ -62,22 +62,28 @@ double first_sample_value(const RecordStore& store, int r, int j, RecordRole rol
 bool build_sample_line_from_thousandths(char* out, const RecordStore& store, int r, int j,
                                         RecordRole role, const CorrectedValues& corrected,
                                         unsigned& overflowed) {
-  uint64_t words[5];
+  uint64_t first;
   int32_t t;
   unsigned wide = 0;  // counted only once the whole line is built from the thousandths
   if (role == RecordRole::unchanged) {
     if (!store.exact_thousandths(r, j, 0, t)) return false;
-    words[0] = fixed_point::blank_and_f7_3_of_thousandths(t, wide);
+    first = fixed_point::blank_and_f7_3_of_thousandths(t, wide);
   } else if (!fixed_point::blank_and_f7_3_of(first_sample_value(store, r, j, role, corrected),
-                                             words[0], wide)) {
+                                             first, wide)) {
     return false;
   }
-  for (int k = 1; k < 5; ++k) {
-    if (!store.exact_thousandths(r, j, k, t)) return false;
-    words[k] = fixed_point::blank_and_f7_3_of_thousandths(t, wide);
+  // The other four straight into the line, four at a time where each fits its field.
+  if (!fixed_point::four_blank_and_f7_3_of_thousandths(store.sample_entries(r, j) + 1,
+                                                       RecordStore::last_mark(), out + 8)) {
+    uint64_t words[4];
+    for (int k = 1; k < 5; ++k) {
+      if (!store.exact_thousandths(r, j, k, t)) return false;
+      words[k - 1] = fixed_point::blank_and_f7_3_of_thousandths(t, wide);
+    }
+    std::memcpy(out + 8, words, sizeof words);
   }
-  std::memcpy(out, words, sizeof words);
-  std::memcpy(out + sizeof words, " 0", 2);
+  std::memcpy(out, &first, sizeof first);
+  std::memcpy(out + 40, " 0", 2);
   overflowed += wide;
   return true;
 }

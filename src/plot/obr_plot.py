@@ -17,6 +17,7 @@ import importlib.util
 import io
 import math
 import os
+import re
 import selectors
 import shutil
 import signal
@@ -34,6 +35,7 @@ MISSING_LIMIT = -98.0  # a ship value below it is missing
 TABLE_SECONDS = 120.0
 TABLE_MEMORY_BYTES = 1 << 30
 TABLE_OUTPUT_BYTES = 1 << 30
+INSUFFICIENT_MEMORY = 66  # obr's exit status when it is refused memory
 F_SETPIPE_SZ = 1031  # Linux
 PIPE_BYTES = 1 << 20
 OVERFLOW_LABEL = "too wide for its field in the corrected file (asterisks)"
@@ -70,8 +72,15 @@ def resident_bytes(pid):
         return 0
 
 
-def end_with_parent():
-    """The table's process ends when obr-plot does, however obr-plot ends."""
+def start_table_process():
+    """The table's process has no more than TABLE_MEMORY_BYTES (obr refuses what would take
+    more, with its diagnostic of insufficient memory), and ends when obr-plot does, however
+    obr-plot ends."""
+    import resource
+    try:
+        resource.setrlimit(resource.RLIMIT_AS, (TABLE_MEMORY_BYTES, TABLE_MEMORY_BYTES))
+    except (OSError, ValueError):
+        pass  # a lower limit is kept; the watchdog of read_all() bounds it all the same
     try:
         import ctypes
         libc = ctypes.CDLL(None, use_errno=True)
@@ -94,7 +103,7 @@ class TableRuns:
             for kind, _ in TABLES:
                 self.processes.append(subprocess.Popen(
                     [obr, "--table=" + kind, "--", directory], stdin=subprocess.DEVNULL,
-                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=end_with_parent))
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=start_table_process))
         except OSError as problem:
             self.end()
             raise PlotFailure("cannot run obr (%s): %s" % (obr, problem.strerror)) from None
@@ -119,6 +128,8 @@ class TableRuns:
         finally:
             self.end()
         for (kind, what), process, (out, err) in zip(TABLES, self.processes, outputs):
+            if process.returncode == INSUFFICIENT_MEMORY:
+                raise too_much_memory()
             if process.returncode != 0:
                 lines = err.decode("utf-8", "replace").splitlines()
                 severe = [line for line in lines if "severe" in line] or lines or [
@@ -155,10 +166,14 @@ class TableRuns:
                                       % (TABLE_SECONDS, "(an input that never ends?)"))
                 if (size > TABLE_OUTPUT_BYTES or any(resident_bytes(p.pid) > TABLE_MEMORY_BYTES
                                                      for p in self.processes)):
-                    raise PlotFailure("obr needed more than %d MB to read the data set, so one "
-                                      "of its files is none that obr reads (a line without "
-                                      "end?)" % (TABLE_MEMORY_BYTES >> 20))
+                    raise too_much_memory()
         return [(out, err.getvalue()) for out, err in outputs]
+
+
+def too_much_memory():
+    return PlotFailure("obr needed more than %d MB to read the data set, so one of its files "
+                       "is none that obr reads (a line without end?)"
+                       % (TABLE_MEMORY_BYTES >> 20))
 
 
 def numeric_columns(table, names):
@@ -320,13 +335,15 @@ def chosen_triples(text, count):
                        for k in range(DEFAULT_PANELS)})
     numbers = []
     for part in text.split(","):
-        first, _, last = part.partition("-")
-        try:
-            low, high = int(first), int(last or first)
-        except ValueError:
+        # Digits 0-9 only: int() would also take other scripts' digits, and "3-" is no range.
+        found = re.fullmatch(r"\s*([0-9]+)\s*(?:-\s*([0-9]+)\s*)?", part)
+        if found is None:
             raise PlotFailure("--triples wants numbers and ranges such as 3,10-12, not %r"
-                              % text) from None
-        if low < 1 or high < low or high > count:
+                              % text)
+        low, high = int(found.group(1)), int(found.group(2) or found.group(1))
+        if high < low:
+            raise PlotFailure("--triples %s: the range %s runs backwards" % (text, part.strip()))
+        if low < 1 or high > count:
             raise PlotFailure("--triples %s: the data set has triples 1 to %d" % (text, count))
         numbers.extend(range(low, high + 1))
     return list(dict.fromkeys(numbers))
@@ -525,8 +542,10 @@ def load_matplotlib():
         matplotlib.use("Agg")
         import matplotlib.figure  # noqa: F401
         import numpy  # noqa: F401
-    except Exception as problem:  # a broken installation fails in any way at all
+    except (Exception, SystemExit) as problem:  # a broken installation fails in any way
         detail = str(problem).splitlines()[0] if str(problem) else type(problem).__name__
+        if isinstance(problem, SystemExit):
+            detail = "it exits with %s while loading" % problem.code
         raise PlotFailure("matplotlib is installed but cannot be loaded (%s): reinstall "
                           "python3-matplotlib" % detail) from None
 
@@ -542,13 +561,22 @@ def draw(arguments):
     data = DataSet(runs.collect())
     panels = chosen_triples(arguments.triples, len(data.triples))
     title = os.path.basename(os.path.abspath(arguments.directory))
-    figure = build_figure(data, title, panels)
+    write_picture(build_figure(data, title, panels), arguments.output)
+
+
+def write_picture(figure, path):
+    """The picture is drawn in memory and then written, so that a failed write is told as one
+    and nothing is left of it; only a file that this write emptied is removed, never a link,
+    a device or a directory of that name."""
+    picture = io.BytesIO()
+    figure.savefig(picture, format=os.path.splitext(path)[1][1:].lower(), dpi=100)
     try:
-        figure.savefig(arguments.output, dpi=100)
+        with open(path, "wb") as out:
+            out.write(picture.getbuffer())
     except OSError as problem:
-        if os.path.exists(arguments.output):
-            os.remove(arguments.output)
-        raise PlotFailure("%s: %s" % (arguments.output, problem.strerror or problem)) from None
+        if not os.path.islink(path) and os.path.isfile(path):
+            os.remove(path)
+        raise PlotFailure("%s: %s" % (path, problem.strerror or problem)) from None
 
 
 def main(argv):

@@ -23,11 +23,11 @@ void EventTable::add(std::string_view event, std::string_view file, int64_t line
 bool EventTable::flush() {
   write(std::string_view(buffer_.data(), used_));
   used_ = 0;
-  return !failed_;
+  return error_ == 0;
 }
 
 void EventTable::write(std::string_view bytes) {
-  if (!bytes.empty() && !write_all(fd_, bytes)) failed_ = true;
+  if (!bytes.empty() && error_ == 0) error_ = write_whole_lines(fd_, bytes);
 }
 
 }  // namespace obr

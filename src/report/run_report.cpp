@@ -34,8 +34,16 @@ void RunReport::note_dropped(const RecordStore& store, int32_t first, ModeLetter
               missing_values_text(first, missing));
 }
 
-void RunReport::note_run_ending() {
-  if (events != nullptr && !events->flush()) events_lost = true;
+void RunReport::note_run_ending(std::string_view text) {
+  if (!text.empty() && text.size() <= sizeof failure) {
+    text.copy(failure, text.size());
+    failure_length = static_cast<uint32_t>(text.size());
+    failure_known = true;
+  }
+  if (events != nullptr && !events->flush()) {
+    events_lost = true;
+    events_error = events->error();
+  }
 }
 
 void RunReport::irregular_line(const IrregularLine& line) {

@@ -36,7 +36,13 @@ struct RunReport final : RunObserver {
   bool output_closed;  // `written` and `overflowed` count a closed output file only
 
   EventTable* events;  // null when no events are wanted
-  bool events_lost;    // a row of the events table could not be written
+  // The diagnostic's text after its number, whole, when the run ended by one that fits.
+  bool failure_known;
+  uint32_t failure_length;
+  char failure[16 * 1024];
+
+  bool events_lost;  // a row of the events table could not be written
+  int events_error;  // the error of the write that failed
   // The names of the files as the events name them, NUL-terminated.
   char ship_file[16];
   char output_file[32];
@@ -66,7 +72,7 @@ struct RunReport final : RunObserver {
 
   void note_dropped(const RecordStore& store, int32_t first, ModeLetter mode,
                     uint16_t missing) override;
-  void note_run_ending() override;
+  void note_run_ending(std::string_view failure) override;
   void irregular_line(const IrregularLine& line) override;
   void fields_overflowed(const RecordStore& store, int i, ModeLetter mode_letter,
                          const CorrectedValues& corrected, int64_t first_line,

@@ -76,31 +76,36 @@ std::string_view message_text(Diagnostic number) {
   return "unknown failure, unit %d, file %s";
 }
 
-// The diagnostic line without its line end, for instance
-// "kestro: severe (24): end-of-file during read, unit 1, file /data/obr.inp".
-std::string diagnostic_line(Diagnostic number, std::string_view message, const Unit& unit) {
-  std::string line = "kestro: severe (" + std::to_string(static_cast<int>(number)) + "): ";
+// The diagnostic's text, for instance "end-of-file during read, unit 1, file /data/obr.inp".
+std::string diagnostic_text(std::string_view message, const Unit& unit) {
+  std::string text;
   expand_placeholders(
-      message, unit, [&line](std::string_view piece) { line += piece; },
-      [&line](int value) { line += std::to_string(value); });
-  return line;
+      message, unit, [&text](std::string_view piece) { text += piece; },
+      [&text](int value) { text += std::to_string(value); });
+  return text;
 }
 
-[[noreturn]] void close_and_end(RunFiles& files, Diagnostic number) {
+[[noreturn]] void close_and_end(RunFiles& files, Diagnostic number, std::string_view text) {
   // After a failed write the pending lines cannot be written either; after any other failure
   // they are written, so the output file keeps every line produced before it.
   const bool write_failed = number == Diagnostic::write_error || number == Diagnostic::read_only;
   files.close_all_quietly(write_failed ? PendingOutput::discard : PendingOutput::write);
-  files.say_last_words();
+  files.say_last_words(text);
   end_process(static_cast<int>(number) & 0xff);
 }
 
-[[noreturn]] void end_with(Unit& unit, Diagnostic number, const std::string& lines) {
+// The reason's line when there is one, the diagnostic line, for instance
+// "kestro: severe (24): end-of-file during read, unit 1, file /data/obr.inp", and the listing.
+[[noreturn]] void end_with(Unit& unit, Diagnostic number, std::string_view reason,
+                           const std::string& text) {
   RunFiles& files = unit.run_files();
   // No descriptor is closed, and the process does not end, while a helper may still use it.
   files.stop_helpers();
+  std::string lines;
+  if (!reason.empty()) lines = "kestro: " + std::string(reason) + "\n";
+  lines += "kestro: severe (" + std::to_string(static_cast<int>(number)) + "): " + text + "\n";
   write_to_standard_error(lines + files.trace().listing());
-  close_and_end(files, number);
+  close_and_end(files, number, text);
 }
 
 void write_number(int value) {
@@ -116,10 +121,7 @@ void fail_run(Unit& unit, Diagnostic number, int os_error) {
 }
 
 void fail_run_with_reason(Unit& unit, Diagnostic number, std::string_view reason) {
-  std::string lines;
-  if (!reason.empty()) lines = "kestro: " + std::string(reason) + "\n";
-  lines += diagnostic_line(number, message_text(number), unit);
-  end_with(unit, number, lines + "\n");
+  end_with(unit, number, reason, diagnostic_text(message_text(number), unit));
 }
 
 void fail_run_without_memory(Unit& unit, Diagnostic number) {
@@ -130,11 +132,11 @@ void fail_run_without_memory(Unit& unit, Diagnostic number) {
   write_to_standard_error("): ");
   expand_placeholders(message_text(number), unit, write_to_standard_error, write_number);
   write_to_standard_error("\n");
-  close_and_end(files, number);
+  close_and_end(files, number, {});
 }
 
 void fail_run_with_message(Unit& unit, Diagnostic number, std::string_view message) {
-  end_with(unit, number, diagnostic_line(number, message, unit) + "\n");
+  end_with(unit, number, {}, diagnostic_text(message, unit));
 }
 
 }  // namespace obr

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace obr {
 
@@ -46,8 +47,10 @@ class RunFiles {
   virtual void close_all_quietly(PendingOutput pending) = 0;
   // The unit that the run works on now, for a failure that no file operation reports.
   virtual Unit& unit_in_use() = 0;
-  // What is to be done last before the process ends (the report's pending lines written).
-  virtual void say_last_words() = 0;
+  // What is to be done last before the process ends (the report's pending lines written,
+  // the failure kept): `failure` is the text of the diagnostic after its number, empty when
+  // the run worked or when the text could not be made.
+  virtual void say_last_words(std::string_view failure) = 0;
 
  protected:
   ~RunFiles() = default;

@@ -56,6 +56,10 @@ struct RecordStore {
     thousandths = sample_thousandths_[r][j][k];
     return thousandths > NEGATIVE_ZERO;
   }
+  // The five entries of sample j of record r as kept: an entry above last_mark() is its
+  // value's number of thousandths, as exact_thousandths gives it.
+  const int32_t* sample_entries(int r, int j) const { return sample_thousandths_[r][j].data(); }
+  static constexpr int32_t last_mark() { return NEGATIVE_ZERO; }
   Sample sample_values(int r, int j) const {
     return {sample(r, j, 0), sample(r, j, 1), sample(r, j, 2), sample(r, j, 3), sample(r, j, 4)};
   }

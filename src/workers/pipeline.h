@@ -18,7 +18,8 @@ class Pipeline {
  public:
   Pipeline(WorkerPool& pool, size_t batch, Process process, Deliver deliver)
       : pool_(pool),
-        batches_{std::vector<Item>(batch), std::vector<Item>(batch)},
+        batches_{std::vector<Item>(slots_for(pool, batch)),
+                 std::vector<Item>(slots_for(pool, batch))},
         process_(process),
         deliver_(deliver) {}
   Pipeline(const Pipeline&) = delete;
@@ -50,6 +51,12 @@ class Pipeline {
   std::array<std::vector<Item>, 2>& slots() { return batches_; }
 
  private:
+  // Without helpers every item is processed on the taker's thread anyway: one at a time, its
+  // result is delivered while it is still in the nearest caches.
+  static size_t slots_for(const WorkerPool& pool, size_t batch) {
+    return pool.helpers() == 0 ? 1 : batch;
+  }
+
   // The batch processed before is delivered while this one is processed.
   void hand_over() {
     const size_t previous = processing_;

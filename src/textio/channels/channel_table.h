@@ -58,7 +58,8 @@ class ChannelTable final : public RunFiles {
   // pending lines written out); registered for the registration's lifetime, done once.
   class LastWords {
    public:
-    LastWords(ChannelTable& table, std::function<void()> say) : table_(table) {
+    LastWords(ChannelTable& table, std::function<void(std::string_view failure)> say)
+        : table_(table) {
       table_.last_words_ = std::move(say);
     }
     ~LastWords() { table_.last_words_ = nullptr; }
@@ -68,11 +69,11 @@ class ChannelTable final : public RunFiles {
    private:
     ChannelTable& table_;
   };
-  void say_last_words() override {
+  void say_last_words(std::string_view failure) override {
     if (!last_words_) return;
-    const std::function<void()> say = std::move(last_words_);
+    const std::function<void(std::string_view)> say = std::move(last_words_);
     last_words_ = nullptr;
-    say();
+    say(failure);
   }
 
  private:
@@ -80,7 +81,7 @@ class ChannelTable final : public RunFiles {
   OperationTrace trace_;
   Channel* opening_ = nullptr;
   std::function<void()> stop_helpers_;
-  std::function<void()> last_words_;
+  std::function<void(std::string_view)> last_words_;
   RunMode mode_;
 };
 

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -124,6 +125,13 @@ int creation_error(std::string name) {
   if (::stat(directory.c_str(), &status) != 0) return errno;
   if (!S_ISDIR(status.st_mode)) return ENOTDIR;
   if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  // A file system with no inode left refuses every new file. (One that counts no inodes
+  // says it has none at all; a quota is not looked at.)
+  struct statvfs space;
+  if (::statvfs(directory.c_str(), &space) == 0 && space.f_files != 0 &&
+      (::geteuid() == 0 ? space.f_ffree : space.f_favail) == 0) {
+    return ENOSPC;
+  }
   return 0;
 }
 
