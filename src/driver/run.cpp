@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "driver/columns_conversion.h"
 #include "driver/control_file.h"
 #include "driver/file_names.h"
 #include "driver/output_start.h"
@@ -46,22 +45,17 @@ void fault_in_samples(void* store) {
   fault_in_pages(samples.samples_begin(), samples.samples_end());
 }
 
-// The raw record file, its sample lines in columns converted on the helpers when there are any.
-// The side task meanwhile clears the store's fresh pages, which the loading thread would
-// otherwise clear at each line that it converts itself.
+// The raw record file, every sample line converted by the loading thread as it is read: a line
+// in columns takes a few nanoseconds there, and several times as much on a helper, which must
+// fetch the bytes from the reading CPU, so handing lines over cost CPU time and gained no wall
+// time. When there are helpers, the side task meanwhile clears the store's fresh pages, which
+// the loading thread would otherwise clear at the lines it converts.
 void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool, SideTask& side,
                    ReadObserver& observer) {
-  if (pool.helpers() == 0) {
-    load_raw_record_file(input, store, nullptr, observer);
-    return;
-  }
-  side.start(&fault_in_samples, &store);
-  ColumnsConversion conversion(store, pool);
-  input.set_buffer_switch(&conversion);
-  load_raw_record_file(input, store, conversion.left(), observer);
-  input.set_buffer_switch(nullptr);
-  conversion.finish();
-  side.wait();
+  const bool clearing = pool.helpers() > 0;
+  if (clearing) side.start(&fault_in_samples, &store);
+  load_raw_record_file(input, store, observer);
+  if (clearing) side.wait();
 }
 
 // Whether the composed name names an existing regular file.

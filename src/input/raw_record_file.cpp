@@ -29,8 +29,7 @@ namespace {
 constexpr int32_t HEADER_VALUES = 8;
 
 // Reads record r; false when the file ended inside it.
-bool load_record(Channel& channel, RecordStore& store, int r, std::vector<ColumnsRun>* left,
-                 ReadObserver& observer) {
+bool load_record(Channel& channel, RecordStore& store, int r, ReadObserver& observer) {
   std::array<int32_t, 7>& line1 = store.rec_line1[r];
   const FreeFormTarget first[] = {
       FreeFormTarget::of(store.rec_kind[r]), FreeFormTarget::of(line1[0]),
@@ -57,24 +56,23 @@ bool load_record(Channel& channel, RecordStore& store, int r, std::vector<Column
   const int32_t count = store.sample_count(r);
   if (count > MAX_SAMPLES) fail_too_many_samples(channel, r, count);
   for (int j = 1; j <= count; ++j) {
-    j += take_columns_lines(channel, store, r, j, count, left);
+    j += take_columns_lines(channel, store, r, j, count);
     if (j > count) break;
-    if (!read_sample_line(channel, store, r, j, left, observer)) return false;
+    if (!read_sample_line(channel, store, r, j, observer)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsRun>* left,
-                          ReadObserver& observer) {
+void load_raw_record_file(Channel& channel, RecordStore& store, ReadObserver& observer) {
   TraceScope scope(channel.table().trace(), "load_raw_record_file");
   const std::span<char> header(store.header_text);
   read_fixed_line(channel, FILE_HEADER_LAYOUT, std::span<const std::span<char>>(&header, 1));
   int loaded = 0;
   for (int r = 1; r <= MAX_RECORDS; ++r) {
     scope.note("record", r);
-    if (!load_record(channel, store, r, left, observer)) break;
+    if (!load_record(channel, store, r, observer)) break;
     loaded = r;
   }
   store.record_count = loaded;

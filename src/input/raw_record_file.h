@@ -1,14 +1,8 @@
 // Loading the raw record file into the record store: the header line, then records of two
 // header lines and sample_count sample lines, up to MAX_RECORDS. The end of the file inside
 // a record ends loading; that record is dropped. One thread reads every byte once, in order,
-// and checks the structure; the very bytes it checked are converted. Its sample lines in
-// columns are converted at once, or, when `left` is given, appended there with their bytes
-// left in the channel's read buffers (sample_line.h), for convert_columns_runs.
+// and checks the structure; the very bytes it checked are converted, as they are read.
 #pragma once
-
-#include <vector>
-
-#include "input/sample_line.h"
 
 namespace obr {
 
@@ -17,7 +11,6 @@ class ReadObserver;
 struct RecordStore;
 
 // The observer hears of every read whose line carries other values than its layout holds.
-void load_raw_record_file(Channel& channel, RecordStore& store, std::vector<ColumnsRun>* left,
-                          ReadObserver& observer);
+void load_raw_record_file(Channel& channel, RecordStore& store, ReadObserver& observer);
 
 }  // namespace obr

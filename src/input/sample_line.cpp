@@ -1,4 +1,4 @@
-// A sample line in columns at once or left for later, any other by the free-form reader.
+// A sample line in columns converted at once, any other read by the free-form reader.
 #include "input/sample_line.h"
 
 #include <iterator>
@@ -29,15 +29,10 @@ void convert_columns_line(RecordStore& store, const char* bytes, int r, int j) {
 
 }  // namespace
 
-bool read_sample_line(Channel& channel, RecordStore& store, int r, int j,
-                      std::vector<ColumnsRun>* left, ReadObserver& observer) {
+bool read_sample_line(Channel& channel, RecordStore& store, int r, int j, ReadObserver& observer) {
   const std::string_view unread = channel.unread_input();
   if (const size_t length = sample_columns_length(unread); length != 0) {
-    if (left != nullptr) {
-      left->push_back({unread.data(), r, static_cast<int16_t>(j), 1});
-    } else {
-      convert_columns_line(store, unread.data(), r, j);
-    }
+    convert_columns_line(store, unread.data(), r, j);
     channel.take_line(length);
     return true;
   }
@@ -53,42 +48,19 @@ bool read_sample_line(Channel& channel, RecordStore& store, int r, int j,
   return result != ReadResult::end_of_file;
 }
 
-int take_columns_lines(Channel& channel, RecordStore& store, int r, int j, int last,
-                       std::vector<ColumnsRun>* left) {
+int take_columns_lines(Channel& channel, RecordStore& store, int r, int j, int last) {
   const std::string_view unread = channel.unread_input();
   const char* p = unread.data();
   const char* const end = p + unread.size();
   int k = j;
-  if (left != nullptr) {
-    for (; k <= last; ++k) {
-      const size_t length = sample_columns_length({p, static_cast<size_t>(end - p)});
-      if (length == 0) break;
-      p += length;
-    }
-    if (k > j) {
-      left->push_back({unread.data(), r, static_cast<int16_t>(j), static_cast<int16_t>(k - j)});
-    }
-  } else {
-    for (; k <= last; ++k) {
-      const size_t length = sample_columns_length({p, static_cast<size_t>(end - p)});
-      if (length == 0) break;
-      convert_columns_line(store, p, r, k);
-      p += length;
-    }
+  for (; k <= last; ++k) {
+    const size_t length = sample_columns_length({p, static_cast<size_t>(end - p)});
+    if (length == 0) break;
+    convert_columns_line(store, p, r, k);
+    p += length;
   }
   channel.take_lines(static_cast<size_t>(p - unread.data()), k - j);
   return k - j;
-}
-
-void convert_columns_runs(RecordStore& store, std::span<const ColumnsRun> runs) {
-  for (const ColumnsRun& run : runs) {
-    const char* p = run.first;
-    for (int k = 0; k < run.count; ++k) {
-      convert_columns_line(store, p, run.r, run.j + k);
-      // Each line was found in columns before: its length is found again from its bytes.
-      p += sample_columns_length({p, SAMPLE_COLUMNS_LENGTH + 4});
-    }
-  }
 }
 
 }  // namespace obr

@@ -30,7 +30,7 @@ ControlData load_control(Channel& input) {
 void load_records(Channel& input, const FileNames& names, RecordStore& store) {
   RunObserver nobody;
   open_channel_for_reading(input, names.raw_file_name);
-  load_raw_record_file(input, store, nullptr, nobody);
+  load_raw_record_file(input, store, nobody);
   input.close();
 }
 

@@ -47,11 +47,6 @@ class Channel final : public Unit {
     return false;
   }
 
-  // Input: told whenever the reading moves on to its other buffer (line_input.h).
-  void set_buffer_switch(LineInput::BufferSwitch* buffer_switch) {
-    input_.set_buffer_switch(buffer_switch);
-  }
-
   // Input: the descriptor, for asking the system about the file.
   int descriptor() const { return fd_; }
   // Input: the bytes after the last line taken, so that a reader may recognise a line of a

@@ -12,7 +12,6 @@ namespace obr {
 void LineInput::reset() {
   buffers_[0].reserve(INITIAL_CAPACITY + LINE_SLACK);
   current_ = 0;
-  switch_ = nullptr;
   begin_ = 0;
   end_ = 0;
   at_end_ = false;
@@ -36,7 +35,6 @@ bool LineInput::fill(int fd, int& errno_out) {
   const size_t unread = end_ - begin_;
   ByteBuffer& from = buffers_[current_];
   ByteBuffer& to = buffers_[current_ ^ 1];
-  if (switch_ != nullptr) switch_->switching();
   // A line that fills a whole buffer gets one twice as large.
   const size_t from_capacity = from.size() - LINE_SLACK;
   const size_t capacity = unread == from_capacity ? 2 * from_capacity : from_capacity;

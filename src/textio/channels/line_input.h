@@ -4,9 +4,7 @@
 // the single byte 0x1A ends the file. Lines may be of any length; the buffer grows to hold one.
 // At least LINE_SLACK readable bytes follow the end of every line returned, so that scanners
 // may load whole words past it (and ignore what they find there). The file is read into two
-// buffers in turn, so the bytes of lines taken from one stay where they are until the reading
-// has moved on to the other and comes back: a reader may leave them to be used later, and is
-// told each time the reading moves on.
+// buffers in turn: only the bytes of a line that crosses the end of one are copied.
 #pragma once
 
 #include <cstddef>
@@ -22,18 +20,6 @@ inline constexpr size_t LINE_SLACK = 64;
 class LineInput {
  public:
   enum class Status { line, end_of_file, error };
-
-  // Told when the reading moves on to its other buffer, before anything is read into it: the
-  // lines taken from the buffer being left stay as they are until the next move, and the bytes
-  // of the buffer moved to are read over.
-  class BufferSwitch {
-   public:
-    virtual void switching() = 0;
-
-   protected:
-    ~BufferSwitch() = default;
-  };
-  void set_buffer_switch(BufferSwitch* buffer_switch) { switch_ = buffer_switch; }
 
   // Forgets what was read from the previous file.
   void reset();
@@ -62,9 +48,8 @@ class LineInput {
 
   ByteBuffer buffers_[2];  // each: room for the file's bytes, then the slack
   unsigned current_ = 0;   // the buffer read from
-  BufferSwitch* switch_ = nullptr;
-  size_t begin_ = 0;  // first unread byte
-  size_t end_ = 0;    // end of the bytes read so far
+  size_t begin_ = 0;       // first unread byte
+  size_t end_ = 0;         // end of the bytes read so far
   bool at_end_ = false;
   bool stopped_ = false;  // the 0x1A line was met
 };
