@@ -174,6 +174,20 @@ TEST(BatchStop, StoppedWhileWritingItsSummaryTheBatchWritesItWhole) {
       result.standard_error.size() < 200 ? 0 : result.standard_error.size() - 200);
 }
 
+// With no descriptor left for catching the stop signals, the batch starts nothing and says
+// so, before the report's first line, rather than leave a report with a header alone.
+TEST(BatchStop, NoDescriptorForTheStopSignalsRunsNothingAndSaysSo) {
+  WorkDir first;
+  WorkDir second;
+  WorkDir elsewhere;
+  const RunResult result =
+      run_in(elsewhere.path(), {program(), "--report", first.path(), second.path()},
+             ChildSetup{.open_file_limit = 4});
+  EXPECT_EQ(result.exit_status, 126);
+  EXPECT_EQ(result.standard_output, "");
+  EXPECT_EQ(result.standard_error, "obr: pipe: Too many open files: no data set was run\n");
+}
+
 TEST(BatchStop, KilledOutrightTheBatchTakesItsChildrenWithIt) {
   // The children, orphaned, become this process's to wait for.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);

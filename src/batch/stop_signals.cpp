@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "run_end/exit_status.h"
+
 namespace obr {
 
 namespace {
@@ -117,7 +119,7 @@ void end_by_signal(int signal_number) {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(signal_number);
   // Not reached for the stop signals, whose default ends the process.
-  std::_Exit(128 + signal_number);
+  std::_Exit(signal_status(signal_number));
 }
 
 }  // namespace obr

@@ -39,7 +39,8 @@ bool load_record(Channel& channel, RecordStore& store, int r, ReadObserver& obse
   LineValues line;
   ReadResult result = read_free_form(channel, first, AtEndOfFile::return_end, &line);
   store.rec_first_line[r] = line.number;
-  note_line_fit(observer, InputFile::raw_record_file, line, r, HEADER_VALUES, false, result);
+  note_line_fit(observer, InputFile::raw_record_file, line, r, HEADER_VALUES,
+                TrailingZero::irregular, result);
   if (result == ReadResult::end_of_file) return false;
 
   std::array<int32_t, 8>& line2 = store.rec_line2[r];
@@ -48,7 +49,8 @@ bool load_record(Channel& channel, RecordStore& store, int r, ReadObserver& obse
                                    FreeFormTarget::of(line2[4]), FreeFormTarget::of(line2[5]),
                                    FreeFormTarget::of(line2[6]), FreeFormTarget::of(line2[7])};
   result = read_free_form(channel, second, AtEndOfFile::return_end, &line);
-  note_line_fit(observer, InputFile::raw_record_file, line, r, HEADER_VALUES, false, result);
+  note_line_fit(observer, InputFile::raw_record_file, line, r, HEADER_VALUES,
+                TrailingZero::irregular, result);
   if (result == ReadResult::end_of_file) return false;
 
   const int32_t count = store.sample_count(r);

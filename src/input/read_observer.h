@@ -25,13 +25,18 @@ class ReadObserver {
   virtual void irregular_line(const IrregularLine& line) = 0;
 };
 
-// Tells the observer of the read's first line unless it held `expected` values, or, for a
-// sample line, those and the trailing 0 that the corrected file writes. A read that met the
-// end of the file before any value (blank lines at the end) is no irregular line.
+// Whether a line may carry one value more than expected, a 0: a sample line may, as the
+// corrected file writes it.
+enum class TrailingZero { irregular, allowed };
+
+// Tells the observer of the read's first line unless it held `expected` values, or those and
+// a trailing 0 where it is allowed. A read that met the end of the file before any value
+// (blank lines at the end) is no irregular line.
 inline void note_line_fit(ReadObserver& observer, InputFile file, const LineValues& first,
-                          int32_t record, int32_t expected, bool sample, ReadResult result) {
+                          int32_t record, int32_t expected, TrailingZero zero, ReadResult result) {
   if (first.number == 0 || (result == ReadResult::end_of_file && first.count == 0)) return;
-  if (first.count == expected || (sample && first.count == expected + 1 && first.last_is_zero))
+  if (first.count == expected ||
+      (zero == TrailingZero::allowed && first.count == expected + 1 && first.last_is_zero))
     return;
   observer.irregular_line({file, first.number, record, first.count, expected});
 }

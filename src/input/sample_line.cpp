@@ -1,6 +1,7 @@
 // A sample line in columns converted at once, any other read by the free-form reader.
 #include "input/sample_line.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "input/read_observer.h"
@@ -42,7 +43,8 @@ bool read_sample_line(Channel& channel, RecordStore& store, int r, int j, ReadOb
   LineValues line;
   const ReadResult result = read_free_form(channel, targets, AtEndOfFile::return_end, &line);
   store.set_sample_values(r, j, values);
-  note_line_fit(observer, InputFile::raw_record_file, line, r, 5, true, result);
+  note_line_fit(observer, InputFile::raw_record_file, line, r, std::ssize(targets),
+                TrailingZero::allowed, result);
   return result != ReadResult::end_of_file;
 }
 

@@ -1,6 +1,8 @@
 // The ship track file reader; the pairing with the records is by position alone.
 #include "input/ship_track_file.h"
 
+#include <iterator>
+
 #include "input/read_observer.h"
 #include "store/record_store.h"
 #include "textio/channels/channel.h"
@@ -21,7 +23,8 @@ void load_ship_track_file(Channel& channel, RecordStore& store, ReadObserver& ob
         FreeFormTarget::of(store.ship_course[r])};
     LineValues line;
     const ReadResult result = read_free_form(channel, values, AtEndOfFile::fail_run, &line);
-    note_line_fit(observer, InputFile::ship_track_file, line, r, 7, false, result);
+    note_line_fit(observer, InputFile::ship_track_file, line, r, std::ssize(values),
+                  TrailingZero::irregular, result);
   }
 }
 
