@@ -57,9 +57,10 @@ mkdir -p "$reports"
 dirlist=$(cd "$(dirname "$dirlist")" && pwd)/$(basename "$dirlist")
 reports=$(cd "$reports" && pwd)
 
+# The job's id is printed as soon as sbatch tells it, also when --wait keeps sbatch until
+# the job has ended; the status is sbatch's.
 status=0
-job=$(OBR=$program DIRS_PER_TASK=$per_task sbatch --parsable --array=0-$((tasks - 1)) \
-        --output="$reports/slurm-%A_%a.log" "$@" "$here/cruise-slurm.sh" "$dirlist" \
-        "$reports") || status=$?
-[ -z "$job" ] || echo "${job%%;*}"
+OBR=$program DIRS_PER_TASK=$per_task sbatch --parsable --array=0-$((tasks - 1)) \
+  --output="$reports/slurm-%A_%a.log" "$@" "$here/cruise-slurm.sh" "$dirlist" "$reports" |
+  { if IFS= read -r job; then echo "${job%%;*}"; fi; cat; } || status=$?
 exit "$status"

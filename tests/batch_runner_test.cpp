@@ -2,6 +2,7 @@
 // end (exit status or signal), its standard error and its report kept whole, and the outputs
 // written in the order of the jobs however the jobs end.
 #include "batch/batch_runner.h"
+#include "batch/stop_signals.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -127,7 +128,7 @@ TEST(BatchRunner, AtMostNAtOnceAndEveryEndKept) {
     }
     return JobOutput{};
   };
-  const BatchResult result = run_batch(JOBS, 3, job, describe);
+  const BatchResult result = run_batch(JOBS, 3, StopSignals(), job, describe);
   ASSERT_EQ(result.ends.size(), JOBS);
   EXPECT_FALSE(result.output_failed);
   EXPECT_EQ(result.ends[5].status, 128 + SIGKILL);
@@ -154,7 +155,7 @@ TEST(BatchRunner, OutputsWrittenInTheOrderOfTheJobs) {
                                   const RunReport&) {
     return JobOutput{std::to_string(index) + ",", "", ""};
   };
-  run_batch(6, 6, job, describe);
+  run_batch(6, 6, StopSignals(), job, describe);
   dup2(saved, STDOUT_FILENO);
   close(saved);
   close(pipe_ends[1]);
@@ -171,7 +172,7 @@ TEST(BatchRunner, RefusedMemoryStartsNoFurtherJobAndMarksTheRest) {
     if (index == 1) throw std::bad_alloc();
     return JobOutput{};
   };
-  const BatchResult result = run_batch(4, 1, job, describe);
+  const BatchResult result = run_batch(4, 1, StopSignals(), job, describe);
   EXPECT_TRUE(result.memory_refused);
   ASSERT_EQ(result.ends.size(), 4u);
   EXPECT_FALSE(result.ends[0].not_run);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/data_set.h"
@@ -82,15 +83,23 @@ struct Stop {
   const char* description;  // as the C library names it
 };
 
+// Each stop signal at its default, as a shell leaves it, and blocked (with SIGCHLD), as a
+// parent may leave it across exec: the batch stops alike.
 TEST(BatchStop, TheSignalIsPassedOnAndTheBatchEndsByItAfterItsSummary) {
-  for (const Stop& stop :
-       {Stop{SIGTERM, "Terminated"}, Stop{SIGINT, "Interrupt"}, Stop{SIGHUP, "Hangup"}}) {
-    SCOPED_TRACE(stop.description);
+  std::vector<std::pair<Stop, bool>> cases;
+  for (const bool inherited_blocked : {false, true}) {
+    for (const Stop& stop :
+         {Stop{SIGTERM, "Terminated"}, Stop{SIGINT, "Interrupt"}, Stop{SIGHUP, "Hangup"}}) {
+      cases.emplace_back(stop, inherited_blocked);
+    }
+  }
+  for (const auto& [stop, inherited_blocked] : cases) {
+    SCOPED_TRACE(std::string(stop.description) + (inherited_blocked ? ", blocked" : ""));
     HeldDataSets data_sets(5);
     WorkDir elsewhere;
-    RunningProgram batch(
-        elsewhere.path(), data_sets.command(),
-        ChildSetup{.timeout_seconds = 60, .default_signals = {SIGTERM, SIGINT, SIGHUP}});
+    ChildSetup setup{.timeout_seconds = 60, .default_signals = {SIGTERM, SIGINT, SIGHUP}};
+    if (inherited_blocked) setup.blocked_signals = {SIGTERM, SIGINT, SIGHUP, SIGCHLD};
+    RunningProgram batch(elsewhere.path(), data_sets.command(), setup);
     const int first = data_sets.hold(0);
     const int second = data_sets.hold(1);
     ASSERT_EQ(::kill(batch.pid(), stop.number), 0);
@@ -119,6 +128,50 @@ TEST(BatchStop, TheSignalIsPassedOnAndTheBatchEndsByItAfterItsSummary) {
     EXPECT_FALSE(HeldDataSets::has_reader(second));
     for (size_t k = 2; k < 5; ++k) EXPECT_FALSE(data_sets.was_ever_opened(k)) << k;
   }
+}
+
+// Stopped once every data set has started, the batch has none to count as not run: its last
+// line gives the reason alone.
+TEST(BatchStop, StoppedWithEveryDataSetStartedTheLastLineGivesTheSignalAlone) {
+  HeldDataSets data_sets(2);
+  WorkDir elsewhere;
+  RunningProgram batch(elsewhere.path(), data_sets.command(),
+                       ChildSetup{.timeout_seconds = 60, .default_signals = {SIGTERM}});
+  data_sets.hold(0);
+  data_sets.hold(1);
+  ASSERT_EQ(::kill(batch.pid(), SIGTERM), 0);
+  const RunResult result = batch.finish();
+  EXPECT_EQ(result.killed_by, SIGTERM);
+  const std::string killed = ": killed by signal 15 (Terminated), exit status 143\n";
+  EXPECT_EQ(result.standard_error,
+            "obr: data set " + data_sets.path(0) + killed + "obr: data set " + data_sets.path(1) +
+                killed + "obr: 2 of 2 data sets failed: " + data_sets.path(0) + " (143), " +
+                data_sets.path(1) + " (143)\nobr: stopped by signal 15 (Terminated)\n");
+}
+
+// A stop signal while the summary is written does not cut it: the batch writes it whole,
+// then ends by the signal. Its many long names make the summary several times what the pipe
+// of its standard error holds, so once the test has read the summary's start, the batch is
+// still writing it when the signal comes.
+TEST(BatchStop, StoppedWhileWritingItsSummaryTheBatchWritesItWhole) {
+  WorkDir dir;
+  constexpr int DIRECTORIES = 600;
+  std::vector<std::string> command = {program(), "-j", "4"};
+  std::string listed;
+  for (int k = 0; k < DIRECTORIES; ++k) {
+    command.push_back(dir.file("none/" + std::string(200, 'x') + std::to_string(k)));
+    listed += (k == 0 ? " " : ", ") + command.back() + " (29)";
+  }
+  const std::string summary = "obr: 600 of 600 data sets failed:" + listed + "\n";
+  ASSERT_GT(summary.size(), 2u * 65536);
+  RunningProgram batch(dir.path(), command,
+                       ChildSetup{.timeout_seconds = 60, .default_signals = {SIGTERM}});
+  batch.read_error_until("obr: 600 of 600 data sets failed:");
+  ASSERT_EQ(::kill(batch.pid(), SIGTERM), 0);
+  const RunResult result = batch.finish();
+  EXPECT_EQ(result.killed_by, SIGTERM);
+  ASSERT_TRUE(result.standard_error.ends_with(summary)) << result.standard_error.substr(
+      result.standard_error.size() < 200 ? 0 : result.standard_error.size() - 200);
 }
 
 TEST(BatchStop, KilledOutrightTheBatchTakesItsChildrenWithIt) {

@@ -115,6 +115,24 @@ recipes() {
   check "a submission into a directory without reports goes on: $status $message" \
     test "$status" -eq 0 -a -e "$work/submitted" -a "$message" = 1
 
+  # With --wait, the job's id comes out while sbatch still waits for the job, and the status
+  # is sbatch's: here an sbatch that holds on until the test opens its FIFO, then fails.
+  mkdir "$work/waiting"
+  mkfifo "$work/go"
+  printf '#!/bin/sh\necho "4711;obrtest"\nread -r go < "%s/go"\nexit 3\n' "$work" \
+    > "$work/waiting/sbatch"
+  chmod +x "$work/waiting/sbatch"
+  local first last submission
+  exec {submission}< <(PATH=$work/waiting:$PATH OBR=$program bash "$examples/submit-cruise.sh" \
+                         "$work/dirs.txt" "$work/fresh" --wait && echo "status 0" \
+                         || echo "status $?")
+  IFS= read -r -t 60 first <&"$submission" || first=
+  echo go > "$work/go"
+  IFS= read -r -t 60 last <&"$submission" || last=
+  exec {submission}<&-
+  check "with --wait the job's id comes before sbatch ends: $first" test "$first" = 4711
+  check "the submission's status is sbatch's: $last" test "$last" = "status 3"
+
   # The tasks' reports merged: the single run's report, its status and a summary.
   status=0
   bash "$examples/merge-reports.sh" "$work/dirs.txt" "$work/reports" > "$work/merged.tsv" \

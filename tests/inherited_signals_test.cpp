@@ -135,22 +135,38 @@ TEST_F(InheritedSignals, BatchWhoseReportOrMessagesCannotBeWrittenRunsEveryDataS
   }
 }
 
-TEST_F(InheritedSignals, BatchStartedWithSigchldIgnoredTakesTheEndOfEveryChild) {
-  std::vector<std::unique_ptr<WorkDir>> data_sets;
-  std::vector<std::string> command = {program(), "-j", "2", "--report"};
-  for (int k = 0; k < 3; ++k) {
-    data_sets.push_back(copy());
-    command.push_back(data_sets.back()->path());
-  }
-  WorkDir elsewhere;
-  const RunResult batch =
-      run_in(elsewhere.path(), command, ChildSetup{.ignored_signals = {SIGCHLD}});
-  EXPECT_EQ(batch.exit_status, 0) << batch.standard_error;
-  EXPECT_EQ(batch.standard_error, "");
-  for (const auto& dir : data_sets) {
-    EXPECT_NE(batch.standard_output.find(dir->path() + "\tstnab042.raw\t600\t"), std::string::npos)
-        << batch.standard_output;
-    EXPECT_TRUE(dir->read(GENERATED_OUTPUT_FILE) == full_);
+// Left ignored or blocked by the parent, SIGCHLD must still tell the batch of each child's
+// end; the other signals a run relies on are blocked with it in the second case.
+TEST_F(InheritedSignals, BatchStartedWithSigchldIgnoredOrBlockedTakesTheEndOfEveryChild) {
+  struct Case {
+    const char* name;
+    ChildSetup setup;
+  };
+  const Case cases[] = {
+      {"ignored", ChildSetup{.timeout_seconds = 60, .ignored_signals = {SIGCHLD}}},
+      {"blocked",
+       ChildSetup{.timeout_seconds = 60,
+                  .blocked_signals = {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<WorkDir>> data_sets;
+    std::vector<std::string> command = {program(), "-j", "2", "--report"};
+    for (int k = 0; k < 5; ++k) {
+      data_sets.push_back(copy());
+      command.push_back(data_sets.back()->path());
+    }
+    WorkDir elsewhere;
+    const RunResult batch = run_in(elsewhere.path(), command, c.setup);
+    EXPECT_EQ(batch.killed_by, 0);
+    EXPECT_EQ(batch.exit_status, 0) << batch.standard_error;
+    EXPECT_EQ(batch.standard_error, "");
+    for (const auto& dir : data_sets) {
+      EXPECT_NE(batch.standard_output.find(dir->path() + "\tstnab042.raw\t600\t"),
+                std::string::npos)
+          << batch.standard_output;
+      EXPECT_TRUE(dir->read(GENERATED_OUTPUT_FILE) == full_);
+    }
   }
 }
 

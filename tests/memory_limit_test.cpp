@@ -146,6 +146,55 @@ TEST(MemoryLimit, FromTheFirstAllocationOnEveryLimitEndsWithTheDiagnostic) {
   EXPECT_GT(refused, 0);
 }
 
+// The same sweep for calls with arguments, which refuse memory before anything allocates
+// too: between the loader's refusal and the first limit under which the call works, it ends
+// with 66 and says that no data set was run (or a data set's own run ends with the memory
+// diagnostic), never with an abort.
+TEST(MemoryLimit, CommandLineFromTheFirstAllocationOnEndsWith66) {
+  if (SANITIZER_BUILD) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
+  const std::string program = std::filesystem::absolute(program_path()).string();
+  WorkDir first;
+  WorkDir second;
+  write_data_set(first, {}, {});
+  write_data_set(second, {}, {});
+  const std::vector<std::vector<std::string>> commands = {
+      {program, "--version"},
+      {program, "-j", "1", first.path()},
+      {program, "--report", first.path(), second.path()},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[1]);
+    int refused = 0;
+    bool loader_refused = false;
+    long long limit = 16 * MB;
+    for (; limit <= 48 * MB; limit += 8 << 10) {
+      WorkDir elsewhere;
+      const RunResult result =
+          run_in(elsewhere.path(), command, ChildSetup{.address_space_limit = limit});
+      if (result.exit_status == 0) break;
+      if (result.exit_status == 127 && result.standard_error.find("obr") != 0) {
+        loader_refused = true;
+        continue;
+      }
+      if (!loader_refused) continue;
+      const std::string at = "ulimit -v " + std::to_string(limit / 1024) + ": ";
+      ASSERT_EQ(result.killed_by, 0) << at << result.standard_error;
+      ASSERT_EQ(result.exit_status, 66) << at << result.standard_error;
+      const std::string& messages = result.standard_error;
+      const bool before_any = messages == "obr: insufficient memory: no data set was run\n";
+      // Or a data set's own process was refused: its diagnostic, under its heading.
+      const bool in_a_data_set =
+          command.size() > 2 && messages.starts_with("obr: data set ") &&
+          messages.find("\nkestro: severe (66): insufficient memory, ") != std::string::npos;
+      EXPECT_TRUE(before_any || in_a_data_set) << at << messages;
+      ++refused;
+    }
+    EXPECT_TRUE(loader_refused);
+    EXPECT_LE(limit, 48 * MB);
+    EXPECT_GT(refused, 0);
+  }
+}
+
 // The batch's own process under a limit, with many directories (none of which exists, so
 // each data set fails at once): it runs them all and gives its summary, or ends with 66 and
 // says why, never with an abort.

@@ -306,6 +306,24 @@ def negative_count_data_set(work):
     return directory
 
 
+def check_no_triples(checks, program, work):
+    """A data set whose raw record file holds no record is drawn, without a word."""
+    directory = os.path.join(work, "empty")
+    os.makedirs(os.path.join(directory, "corrected"))
+    write(os.path.join(directory, "obr.inp"), b"stn ab\n42\n\n0 1 2 3 0 5 6\n")
+    write(os.path.join(directory, "stnab042.raw"), b"header\n")
+    write(os.path.join(directory, "shipcr042.dat"), b"")
+    obr = os.path.join(os.path.dirname(program), "obr")
+    written = subprocess.run([obr], cwd=directory, capture_output=True, timeout=300)
+    result = run(program, [directory, "-o", os.path.join(work, "empty.png")])
+    checks.expect(written.returncode == 0 and result.returncode == 0 and result.stderr == b"",
+                  "a data set without records is drawn without a word: %r %r"
+                  % (written, result))
+    result = run(program, [directory, "-o", os.path.join(work, "empty.png"), "--triples", "1"])
+    checks.expect(result.returncode == 1 and b"has no triples" in result.stderr,
+                  "--triples on a data set without triples says it has none: %r" % (result,))
+
+
 def check_misuses(checks, program, directory, work):
     fake = os.path.join(work, "fake", "matplotlib")
     os.makedirs(fake)
@@ -387,6 +405,7 @@ def run_checks(program, examples):
         check_hostile_inputs(checks, program, work, examples)
         check_memory_bound(checks, program, work, examples)
         check_negative_counts(checks, program, work, negative_count_data_set)
+        check_no_triples(checks, program, work)
         check_misuses(checks, program, directory, work)
     finally:
         shutil.rmtree(work)

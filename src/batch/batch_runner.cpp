@@ -77,11 +77,25 @@ size_t at_once(size_t count, unsigned most_at_once) {
   return std::min(count, static_cast<size_t>(most_at_once));
 }
 
+// While the loop runs, a refused allocation is thrown, for the loop to stop the batch and
+// still give its summary; around it, the caller's handling stands.
+class RefusalThrown {
+ public:
+  RefusalThrown() : previous_(std::set_new_handler(nullptr)) {}
+  ~RefusalThrown() { std::set_new_handler(previous_); }
+  RefusalThrown(const RefusalThrown&) = delete;
+  RefusalThrown& operator=(const RefusalThrown&) = delete;
+
+ private:
+  std::new_handler previous_;
+};
+
 class Batch {
  public:
-  Batch(size_t count, unsigned most_at_once, const ChildJob& job, const DescribeJob& describe,
-        ChildOutput output)
-      : job_(job),
+  Batch(size_t count, unsigned most_at_once, const StopSignals& signals, const ChildJob& job,
+        const DescribeJob& describe, ChildOutput output)
+      : signals_(signals),
+        job_(job),
         describe_(describe),
         keep_output_(output == ChildOutput::kept),
         slots_(at_once(count, most_at_once)),
@@ -92,6 +106,7 @@ class Batch {
   }
 
   BatchResult run() {
+    const RefusalThrown thrown;
     const size_t count = outputs_.size();
     while (written_ < count) {
       while (started_ < count && !stopping() && !free_slots_.empty() && start(started_)) {
@@ -293,6 +308,7 @@ class Batch {
     }
   }
 
+  const StopSignals& signals_;
   const ChildJob& job_;
   const DescribeJob& describe_;
   const bool keep_output_;
@@ -300,7 +316,6 @@ class Batch {
   std::vector<std::optional<JobOutput>> outputs_;
   std::vector<size_t> free_slots_;
   std::vector<RunningJob> running_;
-  StopSignals signals_;
   size_t started_ = 0;
   size_t written_ = 0;
   int start_error_ = 0;
@@ -311,10 +326,10 @@ class Batch {
 
 }  // namespace
 
-BatchResult run_batch(size_t count, unsigned most_at_once, const ChildJob& job,
-                      const DescribeJob& describe, ChildOutput output) {
+BatchResult run_batch(size_t count, unsigned most_at_once, const StopSignals& signals,
+                      const ChildJob& job, const DescribeJob& describe, ChildOutput output) {
   if (count == 0) return {};
-  return Batch(count, most_at_once == 0 ? 1 : most_at_once, job, describe, output).run();
+  return Batch(count, most_at_once == 0 ? 1 : most_at_once, signals, job, describe, output).run();
 }
 
 }  // namespace obr

@@ -12,6 +12,7 @@
 namespace obr {
 
 struct RunReport;
+class StopSignals;
 
 // How a job's process ended: its exit status, or 128 plus the signal that killed it.
 struct JobEnd {
@@ -58,7 +59,10 @@ struct BatchResult {
 // this process's own (a job that writes nothing there takes one descriptor less).
 enum class ChildOutput { own, kept };
 
-BatchResult run_batch(size_t count, unsigned most_at_once, const ChildJob& job,
-                      const DescribeJob& describe, ChildOutput output = ChildOutput::kept);
+// `signals` catch the stop signals for the batch; the caller keeps them until it has written
+// what it writes after the batch.
+BatchResult run_batch(size_t count, unsigned most_at_once, const StopSignals& signals,
+                      const ChildJob& job, const DescribeJob& describe,
+                      ChildOutput output = ChildOutput::kept);
 
 }  // namespace obr

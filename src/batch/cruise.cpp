@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "batch/batch_runner.h"
@@ -75,6 +77,16 @@ int run_cruise(const CruisePlan& plan, RecordStore& store) {
   RunSettings settings = plan.settings;
   if (side_by_side) settings.threads = {1, true};
 
+  // Caught from before the report's first line until the summary is written, so that a stop
+  // signal finds the batch ready to give its summary.
+  std::optional<StopSignals> signals;
+  try {
+    signals.emplace();
+  } catch (const std::system_error& failure) {
+    (void)write_all(STDERR_FILENO,
+                    std::string("obr: ") + failure.what() + ": no data set was run\n");
+    return NOT_STARTED_STATUS;
+  }
   bool output_failed = false;
   if (plan.report != ReportForm::none) {
     output_failed = write_whole_lines(STDOUT_FILENO, report_header(plan.report)) != 0;
@@ -109,7 +121,7 @@ int run_cruise(const CruisePlan& plan, RecordStore& store) {
   };
   // Only the long form's events come on the data sets' standard output.
   const BatchResult result =
-      run_batch(directories.size(), jobs, job, describe,
+      run_batch(directories.size(), jobs, *signals, job, describe,
                 plan.report == ReportForm::long_form ? ChildOutput::kept : ChildOutput::own);
   output_failed = output_failed || result.output_failed;
 
@@ -132,8 +144,9 @@ int run_cruise(const CruisePlan& plan, RecordStore& store) {
     (void)write_all(STDERR_FILENO, "obr: error during write of the report or the messages\n");
     status = UNWRITTEN_OUTPUT_STATUS;
   }
-  // Stopped by a signal, the batch ends by it too, as its caller expects of a program stopped.
-  if (result.stop_signal != 0) end_by_signal(result.stop_signal);
+  // Stopped by a signal, the batch ends by it too, as its caller expects of a program stopped;
+  // so it does when the signal came while it wrote its summary.
+  if (signals->stop_signal() != 0) end_by_signal(signals->stop_signal());
   return status;
 }
 

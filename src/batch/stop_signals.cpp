@@ -16,6 +16,9 @@ namespace {
 
 constexpr int CAUGHT[4] = {SIGTERM, SIGINT, SIGHUP, SIGCHLD};
 
+// The longest wait for a wake-up before the loop looks at its children anyway.
+constexpr int BACKSTOP_MILLISECONDS = 1000;
+
 volatile sig_atomic_t first_stop = 0;
 int wake_read = -1;
 int wake_write = -1;
@@ -75,8 +78,12 @@ int StopSignals::stop_signal() const {
 
 void StopSignals::wait() const {
   struct pollfd wake = {wake_read, POLLIN, 0};
-  // Interrupted, the loop looks at its children again, which is all a wake-up asks for.
-  if (::poll(&wake, 1, -1) > 0) {
+  // A child's end always reaches the pipe: SIGCHLD is caught from before the first child
+  // starts, and no signal is blocked but around a fork, where it waits to be delivered. The
+  // time limit is a backstop all the same: were a wake-up ever lost, the loop would look at
+  // its children again within a second rather than wait for ever. Interrupted, the loop
+  // looks at them again too, which is all a wake-up asks for.
+  if (::poll(&wake, 1, BACKSTOP_MILLISECONDS) > 0) {
     char bytes[64];
     while (::read(wake_read, bytes, sizeof bytes) > 0) {
     }

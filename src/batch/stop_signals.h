@@ -1,6 +1,7 @@
 // The signals that stop a batch (SIGTERM, SIGINT, SIGHUP) and the ends of its children
-// (SIGCHLD), caught while the batch runs so that it can pass a stop on to its children, wait
-// for them and print its summary before it ends by the same signal. The handler only notes
+// (SIGCHLD), caught from before the batch's report begins until its summary is written, so
+// that it can pass a stop on to its children, wait for them and print its summary before it
+// ends by the same signal. The handler only notes
 // the signal and writes a byte into a pipe of its own, which the batch's loop waits on, so no
 // signal is lost between a look at the children and the wait.
 #pragma once
@@ -21,8 +22,8 @@ class StopSignals {
 
   // The first stop signal that came, or 0.
   int stop_signal() const;
-  // Returns once a signal came since the last call (at once when one is pending), or when
-  // the wait was interrupted.
+  // Returns once a signal came since the last call (at once when one is pending), when the
+  // wait was interrupted, or after a second at most.
   void wait() const;
 
   // The caught signals held back for the scope, so that a new child's pid is known before a

@@ -66,9 +66,12 @@ bool write_summary(const std::vector<std::string>& directories, const std::vecto
          << static_cast<size_t>(ends[k].status) << ")";
   }
   text << "\n";
-  if (not_run_reason != nullptr) {
+  // With none left out, the reason alone: a count of 0 would read as if nothing had happened.
+  if (not_run_reason != nullptr && not_run > 0) {
     text << "obr: " << not_run << " of " << ends.size() << " data sets not run: " << not_run_reason
          << "\n";
+  } else if (not_run_reason != nullptr) {
+    text << "obr: " << not_run_reason << "\n";
   }
   return text.flush();
 }

@@ -11,8 +11,8 @@
 namespace obr {
 
 // Writes "obr: F of N data sets failed: DIR (STATUS), ..." and, for a batch that was stopped
-// (`not_run_reason` not null), "obr: K of N data sets not run: REASON"; false when standard
-// error refused the text.
+// (`not_run_reason` not null), "obr: K of N data sets not run: REASON", or "obr: REASON" when
+// every data set was run all the same; false when standard error refused the text.
 bool write_summary(const std::vector<std::string>& directories, const std::vector<JobEnd>& ends,
                    const char* not_run_reason);
 

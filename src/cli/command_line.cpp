@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <variant>
 #include <vector>
@@ -24,6 +25,17 @@
 namespace obr {
 
 namespace {
+
+constexpr std::string_view NOTHING_RUN_FOR_MEMORY =
+    "obr: insufficient memory: no data set was run\n";
+
+// A refusal of memory before the batch's loop (which takes refusals over while it runs)
+// ends the call at once. Thrown, it could end in an abort instead: so close to the limit the
+// system may have no memory left even for the exception.
+[[noreturn]] void refuse_before_any_run() {
+  (void)write_all(STDERR_FILENO, NOTHING_RUN_FOR_MEMORY);
+  ::_exit(REFUSED_MEMORY_STATUS);
+}
 
 // The usage text or the version; a failed write is diagnostic 38's error during write.
 int print(const std::string& text) {
@@ -78,11 +90,12 @@ void run_alone(RecordStore& store) {
 }
 
 int run_command_line(int argc, char** argv, RecordStore& store) {
+  std::set_new_handler(refuse_before_any_run);
   try {
     return parse_and_run(argc, argv, store);
   } catch (const std::bad_alloc&) {
-    // Refused before the batch's loop began (the loop itself turns a refusal into its end).
-    (void)write_all(STDERR_FILENO, "obr: insufficient memory: no data set was run\n");
+    // Refused by the system other than through an allocation, before the batch's loop.
+    (void)write_all(STDERR_FILENO, NOTHING_RUN_FOR_MEMORY);
     return REFUSED_MEMORY_STATUS;
   }
 }

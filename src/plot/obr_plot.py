@@ -343,6 +343,8 @@ def chosen_triples(text, count):
         low, high = int(found.group(1)), int(found.group(2) or found.group(1))
         if high < low:
             raise PlotFailure("--triples %s: the range %s runs backwards" % (text, part.strip()))
+        if count == 0:
+            raise PlotFailure("--triples %s: the data set has no triples" % text)
         if low < 1 or high > count:
             raise PlotFailure("--triples %s: the data set has triples 1 to %d" % (text, count))
         numbers.extend(range(low, high + 1))
@@ -367,7 +369,7 @@ def draw_image(figure, axes, image, limit, title, unit, data, overflowed):
     import matplotlib
     import numpy
     from matplotlib.colors import ListedColormap
-    count = image.shape[1]
+    count = max(image.shape[1], 1)  # a data set without triples gets one empty column
     colours = matplotlib.colormaps["RdBu_r"].copy()
     colours.set_bad(NO_VALUE_COLOUR)
     extent = (0.5, count + 0.5, image.shape[0] + 0.5, 0.5)

@@ -21,6 +21,11 @@ void set_signal_dispositions() {
   set_disposition(SIGXFSZ, SIG_IGN);
   set_disposition(SIGPIPE, SIG_IGN);
   set_disposition(SIGCHLD, SIG_DFL);
+  // A signal left blocked by the parent would never reach the run: a blocked SIGCHLD would
+  // keep the batch from learning that a child ended, a blocked SIGTERM would not stop it.
+  sigset_t none;
+  ::sigemptyset(&none);
+  (void)::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 }  // namespace obr

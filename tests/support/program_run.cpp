@@ -135,6 +135,10 @@ RunningProgram::RunningProgram(const std::string& directory,
     if (setup.file_size_limit > 0) ::signal(SIGXFSZ, SIG_IGN);
     for (int signal_number : setup.default_signals) set_disposition(signal_number, SIG_DFL);
     for (int signal_number : setup.ignored_signals) set_disposition(signal_number, SIG_IGN);
+    sigset_t blocked;
+    ::sigemptyset(&blocked);
+    for (int signal_number : setup.blocked_signals) ::sigaddset(&blocked, signal_number);
+    ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
     for (int fd : setup.closed_standard) ::close(fd);
     // A pending alarm survives exec and ends a program that hangs.
     if (setup.timeout_seconds > 0) ::alarm(setup.timeout_seconds);
@@ -165,8 +169,19 @@ RunningProgram::~RunningProgram() {
   }
 }
 
+void RunningProgram::read_error_until(const std::string& text) {
+  char buffer[4096];
+  while (error_read_.find(text) == std::string::npos) {
+    const ssize_t got = ::read(err_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    error_read_.append(buffer, static_cast<size_t>(got));
+  }
+}
+
 RunResult RunningProgram::finish() {
   RunResult result;
+  result.standard_error = std::move(error_read_);
   // Read as they come until the child ends, then what is left: a process the child left
   // behind may hold the pipes open after it.
   const int ended = static_cast<int>(::syscall(SYS_pidfd_open, child_, 0));

@@ -46,6 +46,7 @@ struct ChildSetup {
   unsigned timeout_seconds = 0;        // when > 0, the child is killed after this long
   std::vector<int> default_signals{};  // set to their default, after the file size limit's
   std::vector<int> ignored_signals{};  // set to be ignored, as a parent may leave them
+  std::vector<int> blocked_signals{};  // blocked, as a parent may leave them across exec
   // Of descriptors 1 and 2, those given the write end of a pipe whose reader is gone.
   std::vector<int> broken_pipe_standard{};
 };
@@ -69,6 +70,9 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   pid_t pid() const { return child_; }
+  // Reads standard error until `text` has come (or the child closed it); finish() returns
+  // what was read here too.
+  void read_error_until(const std::string& text);
   // Reads standard output and standard error to their ends and waits for the child.
   RunResult finish();
 
@@ -77,6 +81,7 @@ class RunningProgram {
   pid_t group_ = -1;
   int out_ = -1;
   int err_ = -1;
+  std::string error_read_;
 };
 
 // Runs the program under test in `directory`.
