@@ -17,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 
+from checks import Checks
+
 SKIP = 77
 # The example's triples, from the README: first record, mode, written.
 EXAMPLE_TRIPLES = [(2, "l", True), (5, "h", True), (9, "l", False), (12, "h", True),
@@ -51,18 +53,6 @@ def records_of(path):
 def same(a, b):
     return len(a) == len(b) and all(
         x == y or (math.isnan(x) and math.isnan(y)) for x, y in zip(a, b))
-
-
-class Checks:
-    def __init__(self):
-        self.passed = self.failed = 0
-
-    def expect(self, ok, what):
-        if ok:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print("failed: " + what)
 
 
 def example_directory(work, examples, name="survey"):

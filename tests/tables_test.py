@@ -14,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 
+from checks import Checks
+
 HEADER1 = ["kind", "tilt", "azimuth", "h1_4", "h1_5", "h1_6", "h1_7", "h1_8"]
 HEADER2 = ["h2_1", "h2_2", "h2_3", "h2_4", "samples", "h2_6", "h2_7", "h2_8"]
 SAMPLES = ["smp1", "smp2", "smp3", "smp4", "smp5"]
@@ -21,18 +23,6 @@ RAW_COLUMNS = ["record"] + HEADER1 + HEADER2 + ["sample"] + SAMPLES
 CORRECTED_COLUMNS = (["record", "triple", "mode", "role"] + HEADER1 + HEADER2 + ["sample"]
                      + SAMPLES + ["overflowed"])
 ROLES = {"l": ["unchanged", "east", "north"], "h": ["north", "east", "unchanged"]}
-
-
-class Checks:
-    def __init__(self):
-        self.passed = self.failed = 0
-
-    def expect(self, ok, what):
-        if ok:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print("failed: " + what)
 
 
 def table(program, kind, directory):
