@@ -1,5 +1,5 @@
-"""The tally of a test script's checks: each failed one is printed as it comes, and the script
-ends by the counts."""
+"""The tally of a test script's checks: each failed one is printed as it comes, and end() prints
+the counts and gives the script's exit status."""
 
 
 class Checks:
@@ -12,3 +12,7 @@ class Checks:
         else:
             self.failed += 1
             print("failed: " + what)
+
+    def end(self):
+        print("%d passed, %d failed" % (self.passed, self.failed))
+        return 1 if self.failed else 0

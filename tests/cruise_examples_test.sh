@@ -15,12 +15,7 @@ if [ "$part" = parallel ] && ! command -v parallel >/dev/null 2>&1; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-check() {  # what, then the command that must succeed
-  local what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "failed: $what"; fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # Seven data sets; the third lacks its ship track file (status 24), the sixth its control
 # file's values (an empty obr.inp, status 24 as well).
@@ -202,5 +197,4 @@ case $part in
   recipes) recipes ;;
   parallel) parallel_cruise ;;
 esac
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+end_checks

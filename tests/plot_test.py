@@ -402,8 +402,7 @@ def run_checks(program, examples):
         check_misuses(checks, program, directory, work)
     finally:
         shutil.rmtree(work)
-    print("%d passed, %d failed" % (checks.passed, checks.failed))
-    return 1 if checks.failed else 0
+    return checks.end()
 
 
 if __name__ == "__main__":

@@ -42,12 +42,7 @@ stop_daemons() {
   fi
 }
 trap 'stop_daemons; rm -rf "$work"' EXIT
-passed=0 failed=0
-check() {  # what, then the command that must succeed
-  local what=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "failed: $what"; fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # munge wants every directory of its socket's path open to all for lookup; the temporary
 # directories above this one may not be, which --force lets pass (the clients here are root).
@@ -164,5 +159,4 @@ check "the corrected files are those of the run on this machine" \
   cmp "$work/cruise/set11/corrected/stnab011.raw" "$work/alone/set11/corrected/stnab011.raw"
 
 stop_daemons
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+end_checks

@@ -313,8 +313,7 @@ def main():
         check_output_and_misuse(checks, program, examples)
     finally:
         shutil.rmtree(work)
-    print("%d passed, %d failed" % (checks.passed, checks.failed))
-    return 1 if checks.failed else 0
+    return checks.end()
 
 
 if __name__ == "__main__":
