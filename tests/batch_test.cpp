@@ -429,5 +429,48 @@ TEST(Batch, ReportOfTheShippedExample) {
           ".\tdropped\tstnab042.raw\t50\t9\tship_heading(10)\n");
 }
 
+TEST(Batch, ReportCountsEveryFieldTooWideAlikeForIntegersAndReals) {
+  // One triple of kinds 2, 0, 1 (mode l): record 1 written unchanged, record 2 as the east
+  // component, record 3 as the north one. Four fields are too wide for their layout, none of
+  // them a value that the correction uses: the fourth value of record 1's first header line
+  // (100 in I2), the first of record 2's second header line (1000 in I3), and two sample
+  // values (1000.5 and -100.5 in F7.3). The output lines follow from the file's layout: the
+  // header line, then for each record its two header lines and its one sample line.
+  WorkDir dir;
+  dir.write("obr.inp", control_file_text("abc de", 7, 0.0, 0));
+  dir.make_directory("corrected");
+  dir.write("abcde007.raw",
+            "too wide\n"
+            "2 20 45 100 1 1 1 1\n1 1 1 1 1 1 1 1\n1.5 1000.5 3.5 4.5 5.5\n"
+            "0 20 45 1 1 1 1 1\n1000 1 1 1 1 1 1 1\n1.5 2.5 3.5 4.5 5.5\n"
+            "1 20 45 1 1 1 1 1\n1 1 1 1 1 1 1 1\n1.5 2.5 3.5 4.5 -100.5\n");
+  dir.write("shipcr007.dat",
+            "1 2 3 4 1.0 10.0 20.0\n1 2 3 4 1.0 10.0 20.0\n"
+            "1 2 3 4 1.0 10.0 20.0\n");
+  const RunResult report = run_in(dir.path(), {program(), "--report", "."});
+  EXPECT_EQ(report.exit_status, 0) << report.standard_error;
+  EXPECT_EQ(report.standard_output,
+            REPORT_HEADER + ".\tabcde007.raw\t3\t1\t0\t1\t0\t0\t4\t0\t0\t0\t0\t\n");
+  const RunResult events = run_in(dir.path(), {program(), "--report=long", "."});
+  EXPECT_EQ(events.exit_status, 0) << events.standard_error;
+  EXPECT_EQ(events.standard_output,
+            EVENTS_HEADER + ".\toverflowed\tcorrected/abcde007.raw\t2\t1\trec_line1(1,3)=100\n" +
+                ".\toverflowed\tcorrected/abcde007.raw\t4\t1\tsmp2(1,1)=1000.5\n" +
+                ".\toverflowed\tcorrected/abcde007.raw\t6\t2\trec_line2(2,1)=1000\n" +
+                ".\toverflowed\tcorrected/abcde007.raw\t10\t3\tsmp5(3,1)=-100.5\n");
+  // Each of the four fields is written as asterisks, and no other field.
+  const std::string output = dir.read(OUTPUT_FILE);
+  EXPECT_NE(output.find("\r\n 2 20  45 ** "), std::string::npos) << output;
+  EXPECT_NE(output.find("\r\n***    1 "), std::string::npos) << output;
+  EXPECT_NE(output.find("   1.500 ******* "), std::string::npos) << output;
+  EXPECT_NE(output.find("   4.500 ******* 0\r\n"), std::string::npos) << output;
+  size_t asterisk_runs = 0;
+  for (size_t at = output.find('*'); at != std::string::npos;
+       at = output.find('*', output.find_first_not_of('*', at))) {
+    ++asterisk_runs;
+  }
+  EXPECT_EQ(asterisk_runs, 4u) << output;
+}
+
 }  // namespace
 }  // namespace obr::testing
