@@ -64,8 +64,9 @@ struct Case {
   bool only_a_write_shows = false;  // a check cannot foretell it, and ends with status 0
 };
 
-// Everything in a directory that a run could change: each entry's type, permissions, size,
-// time of last change and, for a file, its content; the link's target for a link.
+// Everything in a directory that a run could change: each entry's type, permissions, inode,
+// link count, size, times of last modification and of last status change (which any write,
+// cut, chmod or link moves) and, for a file, its content; the link's target for a link.
 std::map<std::string, std::string> snapshot(const std::string& directory) {
   std::map<std::string, std::string> entries;
   std::vector<std::string> pending = {""};
@@ -75,9 +76,11 @@ std::map<std::string, std::string> snapshot(const std::string& directory) {
     const std::string path = directory + (relative.empty() ? "" : "/" + relative);
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0) continue;
-    std::string state = std::to_string(status.st_mode) + " " + std::to_string(status.st_size) +
-                        " " + std::to_string(status.st_mtim.tv_sec) + "." +
-                        std::to_string(status.st_mtim.tv_nsec);
+    std::string state =
+        std::to_string(status.st_mode) + " " + std::to_string(status.st_ino) + " " +
+        std::to_string(status.st_nlink) + " " + std::to_string(status.st_size) + " " +
+        std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) + " " +
+        std::to_string(status.st_ctim.tv_sec) + "." + std::to_string(status.st_ctim.tv_nsec);
     if (S_ISREG(status.st_mode)) {
       std::ifstream in(path, std::ios::binary);
       state += " " + std::string(std::istreambuf_iterator<char>(in), {});
