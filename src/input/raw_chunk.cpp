@@ -44,25 +44,35 @@ const char* header_line(const char* p, const char* end, int32_t* values) {
   return p == stop ? feed + 1 : nullptr;
 }
 
-// The first line that starts in [from, to) right after a whole sample line in columns and is
-// not one itself; null for none. The line that `bytes` begins in is not known to be whole.
+// The end of the line at p with its line feed, or null when the bytes end before it.
+const char* line_end(const char* p, const char* end) {
+  const char* feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+  return feed != nullptr ? feed + 1 : nullptr;
+}
+
+// The first line that starts in [from, to) as a record's first header line would: a header line
+// followed by a header line and a sample line in columns (a record with samples), or a header
+// line right after a sample line in columns (the record after one with samples). The line that
+// `bytes` begins in is not known to be whole, so it is no sample line.
 const char* first_record_start(const char* bytes, const char* from, const char* to,
                                const char* end) {
-  const char* feed =
-      static_cast<const char*>(std::memchr(bytes, '\n', static_cast<size_t>(end - bytes)));
-  if (feed == nullptr) return nullptr;
+  int32_t values[8];
   bool after_columns = false;
-  for (const char* p = feed + 1; p < to;) {
+  for (const char* p = line_end(bytes, end); p != nullptr && p < to;) {
     const size_t columns = columns_line(p, end);
-    if (p >= from && after_columns && columns == 0) return p;
-    after_columns = columns != 0;
     if (columns != 0) {
+      after_columns = true;
       p += columns;
       continue;
     }
-    feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (feed == nullptr) return nullptr;
-    p = feed + 1;
+    const char* second = header_line(p, end, values);
+    if (second != nullptr && p >= from) {
+      if (after_columns) return p;
+      const char* third = header_line(second, end, values);
+      if (third != nullptr && columns_line(third, end) != 0) return p;
+    }
+    after_columns = false;
+    p = line_end(p, end);
   }
   return nullptr;
 }

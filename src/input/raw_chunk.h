@@ -6,9 +6,10 @@
 // reads it as it reads every line. The records parsed are exactly those that the sequential
 // reader would read from the same place, with no line for the read observer.
 //
-// Where a chunk's first record starts is found from its bytes alone: the first line that is
-// not a sample line in columns, right after one that is. That guess is safe because the
-// loading thread takes a chunk only where it starts at the end of the records taken before it.
+// Where a chunk's first record starts is found from its bytes alone: the first header line that
+// follows a sample line in columns, or that a second header line and a sample line in columns
+// follow. That guess is safe because the loading thread takes a chunk only where it starts at
+// the end of the records taken before it.
 #pragma once
 
 #include <array>
