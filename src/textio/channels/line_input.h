@@ -30,9 +30,9 @@ class LineInput {
   // Forgets what was read from the previous file.
   void reset();
   // Forgets what was read, for reading on from `offset`, where the caller has set the file's
-  // position. When `failed_from` is given, a read that would take the byte there or any later
-  // one fails with `error` instead (bytes before it are read as ever): a read of those bytes
-  // made elsewhere failed.
+  // position. When `failed_from` holds an error, a read made elsewhere failed there: each read
+  // stops short of its place, and a read from there on fails with that error (so the lines
+  // before it are read as ever, and the one that it cuts is the failure's).
   void restart(uint64_t offset, FailedRead failed_from = {});
   // The place in the file of the first byte not yet taken as a line.
   uint64_t offset_of_unread() const { return buffer_offset_ + begin_; }
