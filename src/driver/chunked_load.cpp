@@ -1,23 +1,23 @@
-// The chunks' rounds on the helpers, and the chain of chunks taken in order.
+// The chunks streamed through the helpers, and the chain of chunks taken in order.
 #include "driver/chunked_load.h"
 
+#include <vector>
+
 #include "store/record_store.h"
-#include "workers/pipeline.h"
+#include "workers/ordered_stream.h"
 #include "workers/worker_pool.h"
 
 namespace obr {
 
 namespace {
 
-struct Chunk {
-  uint64_t index = 0;
-  RawChunk records;
-};
+// Two chunks a helper: one parsed while the loading thread takes the other.
+constexpr size_t SLOTS_A_HELPER = 2;
 
 struct ReadChunk {
   int fd;
   const ChunkPlan* plan;
-  void operator()(Chunk& chunk) const { chunk.records.load(fd, *plan, chunk.index); }
+  void operator()(RawChunk& chunk, uint64_t k) const { chunk.load(fd, *plan, k); }
 };
 
 // The chain: a chunk goes on from the records taken when it starts where they end. One in
@@ -26,21 +26,16 @@ struct TakeChunk {
   const ChunkPlan* plan;
   RecordStore* store;
   TakenRecords* taken;
-  bool* going_on;
-  void operator()(const Chunk& chunk) const {
-    if (!*going_on || taken->offset >= plan->end(chunk.index)) return;
-    const RawChunk& records = chunk.records;
+  // Whether the chain goes on.
+  bool operator()(const RawChunk& records, uint64_t k) const {
+    if (taken->offset >= plan->end(k)) return true;
     if (records.read_error() != 0) {
       taken->failed = {records.failed_offset(), records.read_error()};
-      *going_on = false;
-      return;
+      return false;
     }
-    if (!records.has_start() || records.start() != taken->offset) {
-      *going_on = false;
-      return;
-    }
+    if (!records.has_start() || records.start() != taken->offset) return false;
     take_chunk_records(records, *store, *taken);
-    if (!records.complete() || taken->records == MAX_RECORDS) *going_on = false;
+    return records.complete() && taken->records < MAX_RECORDS;
   }
 };
 
@@ -51,14 +46,9 @@ TakenRecords ChunkedRecords::take(uint64_t records_begin, int64_t lines) {
   TakenRecords taken;
   taken.lines = lines;
   taken.offset = records_begin;
-  bool going_on = true;
-  Pipeline<Chunk, ReadChunk, TakeChunk> rounds(pool_, pool_.helpers(), ReadChunk{fd_, &plan},
-                                               TakeChunk{&plan, &store_, &taken, &going_on});
-  for (uint64_t k = plan.first_chunk(); k < plan.end_chunk() && going_on; ++k) {
-    rounds.next().index = k;
-    rounds.push();
-  }
-  rounds.finish();
+  std::vector<RawChunk> slots(SLOTS_A_HELPER * (pool_.helpers() > 0 ? pool_.helpers() : 1));
+  stream_in_order(pool_, slots, plan.first_chunk(), plan.end_chunk(), ReadChunk{fd_, &plan},
+                  TakeChunk{&plan, &store_, &taken});
   return taken;
 }
 

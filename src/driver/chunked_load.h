@@ -1,6 +1,7 @@
-// The raw record file loaded in chunks on the helpers: each round, every helper reads and
-// parses a chunk (input/raw_chunk.h), and the loading thread takes the chunks of the round
-// before into the store, in the file's order, while the helpers parse the next round. At the
+// The raw record file loaded in chunks on the helpers: each helper reads and parses every
+// helpers-th chunk (input/raw_chunk.h) into one of two slots of its own, and the loading thread
+// takes the chunks into the store in the file's order as each is ready, while the helpers parse
+// the next ones. At the
 // first chunk that does not start where the records taken end (its first record not found
 // there, a record it could not parse, a failed read, the end of the file), the sequential
 // reader goes on from the last record taken, so that every diagnostic and every irregular line
