@@ -242,9 +242,11 @@ def main():
                        {"strace": ("write", "write:error=ENOSPC:when=1", OUTPUT)}),
                       ("a refused write", {"strace": ("write", "write:error=ENOSPC:when=3", OUTPUT)}),
                       # The loading thread reads with read, the helpers their chunks with
-                      # pread64: each thread's third read of the file fails.
+                      # pread64: each thread's second read of the file fails (the loading
+                      # thread's second is the one after the chunks it took, if the helpers
+                      # read no second chunk).
                       ("a read error in the raw record file",
-                       {"strace": ("read,pread64", "read,pread64:error=EIO:when=3", RAW),
+                       {"strace": ("read,pread64", "read,pread64:error=EIO:when=2", RAW),
                         "any_line": True}),
                       ("a read error in the ship track file",
                        {"strace": ("read", "read:error=EIO:when=1", SHIP)}),
