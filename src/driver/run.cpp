@@ -32,8 +32,8 @@ namespace obr {
 
 namespace {
 
-// Chunks of the raw record file: a quarter of a full-size file each round with three helpers,
-// the rounds' buffers (two of them a helper) about 3 MB in all.
+// Chunks of the raw record file: 45 of a full-size file, each read into one of two buffers a
+// helper, about 3 MB in all with three helpers (256 KB and 1 MB measured the same).
 constexpr uint64_t DEFAULT_CHUNK_BYTES = uint64_t{512} << 10;
 
 ControlData load_control_file(Channel& input, FileIdentity& identity) {

@@ -16,11 +16,10 @@ namespace obr {
 
 namespace {
 
-// The one thread that reads, checks and writes the files is the limit: three helpers keep up
-// with it (converting sample lines, correcting and formatting triples), and more only wait,
-// while each costs CPU time in moving the data between the CPUs (measured on a full-size data
-// set: 2.1, 1.7, 1.5 and 1.5 times the floor with 2, 3, 4 and 8 threads, and 1.12, 1.26, 1.27
-// and 1.40 times the CPU time of one thread).
+// Three helpers load the raw record file's chunks and then correct and format the triples while
+// the run's thread takes the chunks in order and writes; more cost CPU time in moving the data
+// between the CPUs and gain nothing measurable (with the chunks: 1.45 against 1.38 times the
+// floor with eight threads against four, and 1.59 times the CPU time of one thread).
 constexpr unsigned MOST_THREADS = 4;
 // Also the most that OBR_THREADS may ask for.
 constexpr unsigned LIMIT_OF_SETTING = 256;
