@@ -4,7 +4,8 @@
 // take the item that held its slot before. deliver(slot, k) returns false to stop: the items
 // not yet delivered are dropped. Without helpers, and from an item whose processing threw on a
 // helper (memory was refused) on, the caller processes the items itself, so an item must be
-// safe to process again.
+// safe to process again. While helpers wait for a slot, deliver must not end the run: the end
+// joins the helpers, which wait for the caller alone.
 #pragma once
 
 #include <condition_variable>
