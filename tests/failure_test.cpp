@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -390,6 +391,24 @@ void large_data_set(const WorkDir& dir) {
   write_data_set(dir, records, std::vector<ShipLine>(450, {1.0, 10.0, 20.0}));
 }
 
+// The same with its sample lines in columns, as the instruments write them, so that the helpers
+// load the raw record file in chunks.
+void large_columns_data_set(const WorkDir& dir) {
+  std::string text = "abcde007 beam velocities\r\n";
+  for (int k = 0; k < 450; ++k) {
+    text += std::to_string(k % 3 == 0 ? 2 : k % 3) + " 20 45 3 150 4 12 30\r\n";
+    text += std::to_string((k + 1) % 1000) + " 2004 17 25 110 50 8 1230\r\n";
+    for (int j = 0; j < 110; ++j) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%8.3f%8.3f%8.3f%8.3f%8.3f\r\n", j * 0.5, 1.0, 2.0, 3.0,
+                    4.0);
+      text += line;
+    }
+  }
+  write_data_set(dir, {}, std::vector<ShipLine>(450, {1.0, 10.0, 20.0}));
+  dir.write("abcde007.raw", text);
+}
+
 // The same with an existing output file, so that strace can find it by its path from the start.
 void large_data_set_with_old_output(const WorkDir& dir) {
   large_data_set(dir);
@@ -410,7 +429,9 @@ TEST(Failure, InjectedSystemCallFailures) {
         "env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-o", "/dev/null", "-P", path, "-e",
         inject};
   };
-  // With helper threads, which -f follows too.
+  // With helper threads, which -f follows too. The helpers read the raw record file's chunks with
+  // pread64 (each thread counts its own calls), the loading thread its header line and whatever
+  // follows the chunks it took with read.
   auto strace_threads = [](const std::string& path, const std::string& inject) {
     return std::vector<std::string>{"env",
                                     "ASAN_OPTIONS=detect_leaks=0",
@@ -425,13 +446,15 @@ TEST(Failure, InjectedSystemCallFailures) {
                                     inject};
   };
   const Case cases[] = {
-      {"read error in a run with helpers", large_data_set, 39,
+      // A helper's failed read is the run's failure, although the loading thread reads nothing
+      // that fails itself.
+      {"read error in a run with helpers", large_columns_data_set, 39,
        "error during read, unit 1, file DIR/abcde007.raw", "Input/output error",
        [](const WorkDir& d) { EXPECT_FALSE(d.exists(OUTPUT_FILE)); },
-       strace_threads("abcde007.raw", "inject=read:error=EIO:when=2")},
+       strace_threads("abcde007.raw", "inject=pread64:error=EIO:when=2")},
       {"interrupted reads with helpers are retried", large_data_set_with_old_output, 0, "", "",
        [&](const WorkDir& d) { EXPECT_TRUE(d.read(OUTPUT_FILE) == full_output); },
-       strace_threads("abcde007.raw", "inject=read:error=EINTR:when=1+2")},
+       strace_threads("abcde007.raw", "inject=read,pread64:error=EINTR:when=1+2")},
       {"read error in the raw record file", large_data_set, 39,
        "error during read, unit 1, file DIR/abcde007.raw", "Input/output error",
        [](const WorkDir& d) { EXPECT_FALSE(d.exists(OUTPUT_FILE)); },

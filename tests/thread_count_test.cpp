@@ -1,4 +1,5 @@
-// How many threads a run uses: OBR_THREADS and its refusal, the CPU quota of a control group,
+// How many threads a run uses: OBR_THREADS and its refusal (and that of OBR_CHUNK_BYTES, the
+// size of the chunks that the helpers load), the CPU quota of a control group,
 // and whole runs pinned to CPUs, with the threads they start counted by strace.
 #include "driver/thread_count.h"
 
@@ -51,16 +52,30 @@ TEST(ThreadCount, HelpersOnlyForLargeDataSetsUnlessSet) {
 // A bad setting ends the run before any file is opened: a missing obr.inp would otherwise be
 // created empty.
 TEST(ThreadCount, BadSettingIsRefusedBeforeAnythingIsOpened) {
-  for (const char* setting : {"OBR_THREADS=0", "OBR_THREADS=many", "OBR_THREADS="}) {
+  struct Case {
+    const char* setting;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"OBR_THREADS=0", "obr: OBR_THREADS must be a whole number from 1 to 256, not \"0\"\n"},
+      {"OBR_THREADS=many", "obr: OBR_THREADS must be a whole number from 1 to 256, not \"many\"\n"},
+      {"OBR_THREADS=", "obr: OBR_THREADS must be a whole number from 1 to 256, not \"\"\n"},
+      {"OBR_CHUNK_BYTES=0",
+       "obr: OBR_CHUNK_BYTES must be a whole number from 1 to 1073741824, not \"0\"\n"},
+      {"OBR_CHUNK_BYTES=1073741825",
+       "obr: OBR_CHUNK_BYTES must be a whole number from 1 to 1073741824, not \"1073741825\"\n"},
+      {"OBR_CHUNK_BYTES=64k",
+       "obr: OBR_CHUNK_BYTES must be a whole number from 1 to 1073741824, not \"64k\"\n"},
+  };
+  for (const Case& c : cases) {
     testing::WorkDir dir;
     const testing::RunResult result = testing::run_in(
-        dir.path(), {"env", setting, std::filesystem::absolute(testing::program_path()).string()});
-    EXPECT_EQ(result.exit_status, 2) << setting;
+        dir.path(),
+        {"env", c.setting, std::filesystem::absolute(testing::program_path()).string()});
+    EXPECT_EQ(result.exit_status, 2) << c.setting;
     EXPECT_EQ(result.standard_output, "");
-    const std::string value = std::string(setting).substr(std::string("OBR_THREADS=").size());
-    EXPECT_EQ(result.standard_error,
-              "obr: OBR_THREADS must be a whole number from 1 to 256, not \"" + value + "\"\n");
-    EXPECT_FALSE(dir.exists("obr.inp")) << setting;
+    EXPECT_EQ(result.standard_error, c.message);
+    EXPECT_FALSE(dir.exists("obr.inp")) << c.setting;
   }
 }
 

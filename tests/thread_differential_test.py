@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Runs with helper threads against the run on the loading thread alone, on a table of spoilt
 data sets: truncated raw record files at every kind of position, bad values and unusual lines
-among the sample lines that the helpers convert, a missing or broken ship track file, and an
-output that cannot be written, cut or grown. For every case the exit status, standard output,
-standard error, the output file (an older, longer one is in place before each run) and whether
-the ship track file exists must be the same with OBR_THREADS=1 and with several helpers; with
-a reference program given, they must also be those of that program with OBR_THREADS=1.
+among the sample lines, a missing or broken ship track file, and an output that cannot be
+written, cut or grown; and the raw record file's chunks, which the helpers load, starting at
+every kind of place, after records without samples, and past the 5000th record. For every case
+the exit status, standard output (the long report), standard error, the output file (an older,
+longer one is in place before each run) and whether the ship track file exists must be the same
+with OBR_THREADS=1 and with several helpers, in chunks of the default size and in small ones
+(OBR_CHUNK_BYTES); with a reference program given, they must also be those of that program with
+OBR_THREADS=1.
 
     thread_differential_test.py PROGRAM MAKE_DATASET [REFERENCE_PROGRAM]
 """
 import os
+import re
 import resource
 import shutil
 import signal
@@ -21,7 +25,9 @@ RAW = "stnab042.raw"
 SHIP = "shipcr042.dat"
 OUTPUT = os.path.join("corrected", RAW)
 OLD_OUTPUT = b"an older output file, longer than the header line\r\n" * 80000
-THREADS = ("1", "2", "3", "8")
+# The runs of each case: OBR_THREADS, and OBR_CHUNK_BYTES (None for the default) unless the case
+# sets it. The first, on the loading thread alone, is the model of the others.
+RUNS = (("1", None), ("2", None), ("3", None), ("8", None), ("4", "4099"), ("8", "1000"))
 
 
 def line_starts(data):
@@ -46,6 +52,12 @@ class DataSet:
             self.records.append(line)
             count = int(self.raw[self.starts[line + 1]:self.starts[line + 2]].split()[4])
             line += 2 + max(count, 0)
+
+    def record_bytes(self, record):
+        """The lines of a record, as bytes."""
+        first = self.records[record]
+        end = self.records[record + 1] if record + 1 < len(self.records) else len(self.starts) - 1
+        return self.raw[self.starts[first]:self.starts[end]]
 
     def at_line(self, line, column=0):
         return self.starts[line] + column
@@ -110,12 +122,63 @@ def raw_cases(d):
     return cases
 
 
-def run(program, directory, threads, setup):
+def with_count(record, count):
+    """A record's header lines with another sample count, and no sample lines."""
+    lines = record.split(b"\r\n")
+    fields = lines[1].split()
+    return lines[0] + b"\r\n" + b" ".join(fields[:4] + [count] + fields[5:]) + b"\r\n"
+
+
+def chunk_cases(d, ship):
+    """(name, case) for chunks of the raw record file that start at every kind of place: the
+    chunk size is the place, so that the second chunk starts there (and later ones at its
+    multiples)."""
+    raw, records = d.raw, d.records
+    r = 7
+    first, second, sample = records[r], records[r] + 1, d.sample_line(r, 3)
+    cases = []
+    for name, offset in [
+            ("at a record's start", d.at_line(first)),
+            ("one byte into a record", d.at_line(first) + 1),
+            ("inside header line 1", d.at_line(first, 9)),
+            ("between the header lines", d.at_line(second)),
+            ("inside header line 2", d.at_line(second, 13)),
+            ("at header line 2's CR", d.at_line(second + 1) - 2),
+            ("between CR and LF", d.at_line(second + 1) - 1),
+            ("inside a sample line", d.at_line(sample, 21)),
+            ("at a sample line's start", d.at_line(sample)),
+            ("at a record's last line feed", d.at_line(records[r + 1]) - 1)]:
+        cases.append(("chunks starting " + name, {"chunk": str(offset)}))
+    # Records without samples, alone and several in a row, where a chunk's first record would be
+    # found after a sample line.
+    empty = b"".join(d.record_bytes(k) if not 20 <= k <= 24 else
+                     with_count(d.record_bytes(k), b"0" if k % 2 else b"-1")
+                     for k in range(len(records)))
+    empty = raw[:d.starts[1]] + empty
+    starts = line_starts(empty)
+    for name, line in [("after a record without samples", records[20] + 2),
+                       ("after records without samples in a row", records[20] + 6)]:
+        cases.append(("chunks starting " + name, {"raw": empty, "chunk": str(starts[line])}))
+    # Exactly 5000 records, then more lines: records, an unusual line and the end-of-file line,
+    # none of which is read.
+    many = [d.record_bytes(k % len(records)) for k in range(5000)]
+    more = b"".join(d.record_bytes(k) for k in range(3)) + b"   1.5 2.5\r\n\x1a\r\n"
+    ship_lines = ship.splitlines(keepends=True)
+    cases.append(("5000 records and more lines",
+                  {"raw": raw[:d.starts[1]] + b"".join(many) + more,
+                   "ship": b"".join(ship_lines[k % len(ship_lines)] for k in range(5000))}))
+    return cases
+
+
+def run(program, directory, threads, chunk, setup):
     environment = dict(os.environ)
     environment["OBR_THREADS"] = threads
+    environment.pop("OBR_CHUNK_BYTES", None)
+    if setup.get("chunk", chunk):
+        environment["OBR_CHUNK_BYTES"] = setup.get("chunk", chunk)
     # The leak check of the address sanitizer cannot run under strace.
     environment["ASAN_OPTIONS"] = "detect_leaks=0"
-    command = [program]
+    command = [program, "--report=long"]
     if setup.get("strace"):
         syscall, inject, path = setup["strace"]
         command = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", os.path.join(directory, path),
@@ -133,7 +196,12 @@ def run(program, directory, threads, setup):
     if os.path.isfile(output_path):
         with open(output_path, "rb") as f:
             output = f.read()
-    return (done.returncode, done.stdout, done.stderr.replace(directory.encode(), b"DIR"),
+    error = done.stderr.replace(directory.encode(), b"DIR")
+    if setup.get("any_line"):
+        # Where a failed read is injected differs between the threads' reads: the failure is
+        # the same, at a line that differs.
+        error = re.sub(rb"\((unit 1, line|record) \d+\)", rb"(\1 N)", error)
+    return (done.returncode, done.stdout.replace(directory.encode(), b"DIR"), error,
             output, os.path.exists(os.path.join(directory, SHIP)))
 
 
@@ -158,6 +226,7 @@ def main():
             ship = f.read()
 
         cases = [(name, {"raw": data}) for name, data in raw_cases(d)]
+        cases += chunk_cases(d, ship)
         cases += [("as generated", {}),
                   ("no ship track file", {"ship": None}),
                   ("a short ship track file", {"ship": ship[:len(ship) // 2]}),
@@ -172,8 +241,13 @@ def main():
                       ("a refused first write",
                        {"strace": ("write", "write:error=ENOSPC:when=1", OUTPUT)}),
                       ("a refused write", {"strace": ("write", "write:error=ENOSPC:when=3", OUTPUT)}),
+                      # The loading thread reads with read, the helpers their chunks with
+                      # pread64: each thread's second read of the file fails (the loading
+                      # thread's second is the one after the chunks it took, if the helpers
+                      # read no second chunk).
                       ("a read error in the raw record file",
-                       {"strace": ("read", "read:error=EIO:when=3", RAW)}),
+                       {"strace": ("read,pread64", "read,pread64:error=EIO:when=2", RAW),
+                        "any_line": True}),
                       ("a read error in the ship track file",
                        {"strace": ("read", "read:error=EIO:when=1", SHIP)}),
                       # Failures of the ship track file while the cut may still be under way:
@@ -195,8 +269,9 @@ def main():
         failed = 0
         for name, case in cases:
             results = []
-            runs = [(program, t) for t in THREADS] + ([(reference, "1")] if reference else [])
-            for index, (prog, threads) in enumerate(runs):
+            runs = [(program, t, c) for t, c in RUNS] + ([(reference, "1", None)]
+                                                         if reference else [])
+            for index, (prog, threads, chunk) in enumerate(runs):
                 directory = os.path.join(work, "case-%d" % index)
                 shutil.copytree(template, directory)
                 if "raw" in case:
@@ -215,16 +290,17 @@ def main():
                 else:
                     with open(output_path, "wb") as f:
                         f.write(OLD_OUTPUT)
-                results.append(run(prog, directory, threads, case))
+                results.append(run(prog, directory, threads, chunk, case))
                 shutil.rmtree(directory)
             if os.environ.get("VERBOSE"):
                 print("%s: %s" % (name, describe(results[0])))
-            for (prog, threads), result in zip(runs[1:], results[1:]):
+            for (prog, threads, chunk), result in zip(runs[1:], results[1:]):
                 if result != results[0]:
                     failed += 1
-                    print("%s: %s with OBR_THREADS=%s differs from OBR_THREADS=1:\n  %s\n  %s"
-                          % (name, os.path.basename(prog), threads, describe(result),
-                             describe(results[0])))
+                    print("%s: %s with OBR_THREADS=%s, OBR_CHUNK_BYTES=%s differs from "
+                          "OBR_THREADS=1:\n  %s\n  %s"
+                          % (name, os.path.basename(prog), threads,
+                             case.get("chunk", chunk), describe(result), describe(results[0])))
         print("%d cases, %d differences" % (len(cases), failed))
         return 1 if failed else 0
     finally:

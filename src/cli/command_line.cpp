@@ -46,7 +46,9 @@ int print(const std::string& text) {
 
 // The one place where the environment is read.
 RunSettings settings_of_run() {
-  return {choose_thread_count(std::getenv("OBR_THREADS"))};
+  RunSettings settings{choose_thread_count(std::getenv("OBR_THREADS"))};
+  settings.chunk_bytes = choose_chunk_bytes(std::getenv("OBR_CHUNK_BYTES"));
+  return settings;
 }
 
 int parse_and_run(int argc, char** argv, RecordStore& store) {

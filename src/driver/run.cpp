@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/chunked_load.h"
 #include "driver/control_file.h"
 #include "driver/file_names.h"
 #include "driver/output_start.h"
@@ -31,6 +32,10 @@ namespace obr {
 
 namespace {
 
+// Chunks of the raw record file: 45 of a full-size file, each read into one of two buffers a
+// helper, about 3 MB in all with three helpers (256 KB and 1 MB measured the same).
+constexpr uint64_t DEFAULT_CHUNK_BYTES = uint64_t{512} << 10;
+
 ControlData load_control_file(Channel& input, FileIdentity& identity) {
   open_channel(input, CONTROL_FILE_NAME);
   identity = input.identity();
@@ -45,17 +50,31 @@ void fault_in_samples(void* store) {
   fault_in_pages(samples.samples_begin(), samples.samples_end());
 }
 
-// The raw record file, every sample line converted by the loading thread as it is read: a line
-// in columns takes a few nanoseconds there, and several times as much on a helper, which must
-// fetch the bytes from the reading CPU, so handing lines over cost CPU time and gained no wall
-// time. When there are helpers, the side task meanwhile clears the store's fresh pages, which
-// the loading thread would otherwise clear at the lines it converts.
+// The size of the file open on the channel; 0 when it is not a regular file.
+uint64_t regular_file_bytes(const Channel& channel) {
+  struct stat status;
+  if (::fstat(channel.descriptor(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return static_cast<uint64_t>(status.st_size);
+}
+
+// The raw record file. With helpers, a regular file is loaded in chunks on them, the loading
+// thread taking the chunks in order (chunked_load.h), and the side task meanwhile clears the
+// store's fresh pages, which the loading thread would otherwise clear as it takes the records.
+// Otherwise the loading thread reads every line itself and converts each sample line as it is
+// read: a line in columns takes a few nanoseconds there.
 void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool, SideTask& side,
-                   ReadObserver& observer) {
-  const bool clearing = pool.helpers() > 0;
-  if (clearing) side.start(&fault_in_samples, &store);
-  load_raw_record_file(input, store, observer);
-  if (clearing) side.wait();
+                   uint64_t chunk_bytes, ReadObserver& observer) {
+  const bool helpers = pool.helpers() > 0;
+  if (helpers) side.start(&fault_in_samples, &store);
+  const uint64_t file_bytes = regular_file_bytes(input);
+  if (helpers && file_bytes > 0) {
+    ChunkedRecords chunks(pool, store, input.descriptor(), file_bytes,
+                          chunk_bytes != 0 ? chunk_bytes : DEFAULT_CHUNK_BYTES);
+    load_raw_record_file(input, store, observer, &chunks);
+  } else {
+    load_raw_record_file(input, store, observer);
+  }
+  if (helpers) side.wait();
 }
 
 // Whether the composed name names an existing regular file.
@@ -72,15 +91,8 @@ std::string_view shown_output_name(std::string_view output_file_name) {
   return name;
 }
 
-// The size of the file open on the channel; 0 when it is not a regular file.
-uint64_t regular_file_bytes(const Channel& channel) {
-  struct stat status;
-  if (::fstat(channel.descriptor(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  return static_cast<uint64_t>(status.st_size);
-}
-
 // The phases up to the closing of the output; the helper threads are joined at the end.
-void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& threads,
+void run_phases(ChannelTable& table, RecordStore& store, const RunSettings& settings,
                 RunObserver& observer) {
   advise_large_pages(store);
   Channel& input = table.channel(ChannelTable::INPUT_CHANNEL);
@@ -97,7 +109,7 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
                            shown_output_name(names.output_file_name));
   open_channel(input, names.raw_file_name);
   inputs[1] = input.identity();
-  WorkerPool pool(helpers_for(threads, regular_file_bytes(input)));
+  WorkerPool pool(helpers_for(settings.threads, regular_file_bytes(input)));
   SideTask side(pool.helpers() > 0);
   OutputStart output_start(output, store, side);
   const ChannelTable::HelperStop helper_stop(table, [&pool, &side, &output_start] {
@@ -105,7 +117,7 @@ void run_phases(ChannelTable& table, RecordStore& store, const ThreadCount& thre
     if (!output_start.pending()) side.wait();
     output_start.settle_before_failure();
   });
-  load_raw_file(input, store, pool, side, observer);
+  load_raw_file(input, store, pool, side, settings.chunk_bytes, observer);
   input.close();
   observer.note_records(store.record_count);
   inputs[2] = identity_of_name(names.ship_file_name);
@@ -139,7 +151,7 @@ void run(RecordStore& store, const RunSettings& settings, RunObserver& observer)
       table, [&observer](std::string_view failure) { observer.note_run_ending(failure); });
   const MemoryRefusal memory_refusal(table);
   TraceScope scope(table.trace(), "run");
-  run_phases(table, store, settings.threads, observer);
+  run_phases(table, store, settings, observer);
   stop_run(table);
 }
 

@@ -1,6 +1,8 @@
 // The run driver: the program's one flow from the control file to the corrected file.
 #pragma once
 
+#include <cstdint>
+
 #include "driver/run_observer.h"
 #include "driver/thread_count.h"
 #include "textio/channels/run_mode.h"
@@ -13,6 +15,9 @@ struct RecordStore;
 struct RunSettings {
   ThreadCount threads;
   RunMode mode = RunMode::write;  // a check does everything up to the output, writing nothing
+  // The bytes of a chunk of the raw record file loaded on the helpers (OBR_CHUNK_BYTES);
+  // 0 for the default.
+  uint64_t chunk_bytes = 0;
 };
 
 // Runs the program in the working directory with the given store, which must be all zero.

@@ -16,11 +16,10 @@ namespace obr {
 
 namespace {
 
-// The one thread that reads, checks and writes the files is the limit: three helpers keep up
-// with it (converting sample lines, correcting and formatting triples), and more only wait,
-// while each costs CPU time in moving the data between the CPUs (measured on a full-size data
-// set: 2.1, 1.7, 1.5 and 1.5 times the floor with 2, 3, 4 and 8 threads, and 1.12, 1.26, 1.27
-// and 1.40 times the CPU time of one thread).
+// Three helpers load the raw record file's chunks and then correct and format the triples while
+// the run's thread takes the chunks in order and writes; more cost CPU time in moving the data
+// between the CPUs and gain nothing measurable (with the chunks: 1.45 against 1.38 times the
+// floor with eight threads against four, and 1.59 times the CPU time of one thread).
 constexpr unsigned MOST_THREADS = 4;
 // Also the most that OBR_THREADS may ask for.
 constexpr unsigned LIMIT_OF_SETTING = 256;
@@ -28,9 +27,12 @@ constexpr unsigned LIMIT_OF_SETTING = 256;
 // helpers can be started and fed (about 1000 records of 110 samples).
 constexpr uint64_t SMALL_DATA_SET_BYTES = uint64_t{4} << 20;
 
-[[noreturn]] void refuse_setting(const char* text) {
-  const std::string message = "obr: OBR_THREADS must be a whole number from 1 to " +
-                              std::to_string(LIMIT_OF_SETTING) + ", not \"" + text + "\"\n";
+// The most that OBR_CHUNK_BYTES may ask for.
+constexpr uint64_t MOST_CHUNK_BYTES = uint64_t{1} << 30;
+
+[[noreturn]] void refuse_setting(const char* name, uint64_t most, const char* text) {
+  const std::string message = std::string("obr: ") + name + " must be a whole number from 1 to " +
+                              std::to_string(most) + ", not \"" + text + "\"\n";
   (void)write_all(STDERR_FILENO, message);
   std::exit(MISUSE_STATUS);
 }
@@ -46,11 +48,18 @@ std::optional<unsigned> parse_thread_count(const char* text) {
 ThreadCount choose_thread_count(const char* setting) {
   if (setting != nullptr) {
     const std::optional<unsigned> total = parse_thread_count(setting);
-    if (!total) refuse_setting(setting);
+    if (!total) refuse_setting("OBR_THREADS", LIMIT_OF_SETTING, setting);
     return {*total, true};
   }
   const unsigned cpus = usable_cpus();
   return {std::min(cpus, MOST_THREADS), false};
+}
+
+uint64_t choose_chunk_bytes(const char* setting) {
+  if (setting == nullptr) return 0;
+  const std::optional<uint64_t> bytes = whole_number(setting, MOST_CHUNK_BYTES);
+  if (!bytes || *bytes == 0) refuse_setting("OBR_CHUNK_BYTES", MOST_CHUNK_BYTES, setting);
+  return *bytes;
 }
 
 unsigned helpers_for(const ThreadCount& count, uint64_t raw_file_bytes) {

@@ -65,12 +65,18 @@ bool load_record(Channel& channel, RecordStore& store, int r, ReadObserver& obse
 
 }  // namespace
 
-void load_raw_record_file(Channel& channel, RecordStore& store, ReadObserver& observer) {
+void load_raw_record_file(Channel& channel, RecordStore& store, ReadObserver& observer,
+                          RecordsAhead* ahead) {
   TraceScope scope(channel.table().trace(), "load_raw_record_file");
   const std::span<char> header(store.header_text);
   read_fixed_line(channel, FILE_HEADER_LAYOUT, std::span<const std::span<char>>(&header, 1));
   int loaded = 0;
-  for (int r = 1; r <= MAX_RECORDS; ++r) {
+  if (ahead != nullptr) {
+    const TakenRecords taken = ahead->take(channel.input_offset(), channel.line_number());
+    channel.resume_input(taken.offset, taken.lines, taken.failed);
+    loaded = taken.records;
+  }
+  for (int r = loaded + 1; r <= MAX_RECORDS; ++r) {
     scope.note("record", r);
     if (!load_record(channel, store, r, observer)) break;
     loaded = r;

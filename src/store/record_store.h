@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace obr {
@@ -84,6 +85,13 @@ struct RecordStore {
   // within THOUSANDTHS_RANGE, none a negative zero.
   void set_sample_thousandths(int r, int j, const SampleThousandths& thousandths) {
     sample_thousandths_[r][j] = thousandths;
+  }
+  // Samples j to j + lines - 1 of record r at once, from their lines' five entries each in a
+  // row, every line as set_sample_thousandths takes it.
+  void set_samples_thousandths(int r, int j, const int32_t* entries, int lines) {
+    static_assert(sizeof(SampleThousandths) == 5 * sizeof(int32_t));
+    std::memcpy(&sample_thousandths_[r][j], entries,
+                static_cast<size_t>(lines) * sizeof(SampleThousandths));
   }
 
   // The memory of the samples, from the first of record 1 to the end, and the end of sample

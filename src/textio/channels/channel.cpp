@@ -33,6 +33,12 @@ void Channel::fail_read(int error) {
   fail_run(*this, Diagnostic::read_error, error);
 }
 
+void Channel::resume_input(uint64_t offset, int64_t lines, FailedRead failed) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) fail_read(errno);
+  input_.restart(offset, failed);
+  line_number_ = lines;
+}
+
 bool Channel::begin_cut() {
   // A file that could only be opened for reading is not touched: its old content stays.
   if (access_ == Access::read_only) fail_run(*this, Diagnostic::read_only);

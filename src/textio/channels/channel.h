@@ -54,6 +54,11 @@ class Channel final : public Unit {
   // `length` bytes taken must be one whole line with its line feed.
   std::string_view unread_input() const { return input_.unread(); }
   void take_line(size_t length) { take_lines(length, 1); }
+  // Input: the place in the file of the first byte not yet taken as a line.
+  uint64_t input_offset() const { return input_.offset_of_unread(); }
+  // Input: reading goes on at `offset` of a regular file, after `lines` lines that were taken
+  // elsewhere; a read whose bytes reach a failed read's place fails as that read did.
+  void resume_input(uint64_t offset, int64_t lines, FailedRead failed = {});
   void take_lines(size_t length, int64_t lines) {
     input_.skip(length);
     line_number_ += lines;

@@ -16,6 +16,14 @@ void LineInput::reset() {
   end_ = 0;
   at_end_ = false;
   stopped_ = false;
+  buffer_offset_ = 0;
+  failed_from_ = {};
+}
+
+void LineInput::restart(uint64_t offset, FailedRead failed_from) {
+  reset();
+  buffer_offset_ = offset;
+  failed_from_ = failed_from;
 }
 
 LineInput::Status LineInput::take_line(const char* start, size_t length, LineEnd end,
@@ -41,10 +49,21 @@ bool LineInput::fill(int fd, int& errno_out) {
   to.reserve(capacity + LINE_SLACK);
   if (unread > 0) std::memcpy(to.data(), from.data() + begin_, unread);
   current_ ^= 1;
+  buffer_offset_ += begin_;
   begin_ = 0;
   end_ = unread;
+  size_t wanted = capacity - end_;
+  if (failed_from_.error != 0) {
+    const uint64_t next = buffer_offset_ + end_;
+    if (next >= failed_from_.offset) {
+      errno_out = failed_from_.error;
+      return false;
+    }
+    if (failed_from_.offset - next < wanted)
+      wanted = static_cast<size_t>(failed_from_.offset - next);
+  }
   for (;;) {
-    ssize_t got = ::read(fd, to.data() + end_, capacity - end_);
+    ssize_t got = ::read(fd, to.data() + end_, wanted);
     if (got > 0) {
       end_ += static_cast<size_t>(got);
       // What scanners load past the last line is then defined, if meaningless.

@@ -17,12 +17,25 @@ namespace obr {
 
 inline constexpr size_t LINE_SLACK = 64;
 
+// A read of a file's bytes from `offset` on that failed with `error` (0: none).
+struct FailedRead {
+  uint64_t offset = 0;
+  int error = 0;
+};
+
 class LineInput {
  public:
   enum class Status { line, end_of_file, error };
 
   // Forgets what was read from the previous file.
   void reset();
+  // Forgets what was read, for reading on from `offset`, where the caller has set the file's
+  // position. When `failed_from` holds an error, a read made elsewhere failed there: each read
+  // stops short of its place, and a read from there on fails with that error (so the lines
+  // before it are read as ever, and the one that it cuts is the failure's).
+  void restart(uint64_t offset, FailedRead failed_from = {});
+  // The place in the file of the first byte not yet taken as a line.
+  uint64_t offset_of_unread() const { return buffer_offset_ + begin_; }
   // Takes the next line from the file open on fd. The view stays valid until the next call.
   // On error, errno_out holds the operating system's error code.
   Status next_line(int fd, std::string_view& line, int& errno_out);
@@ -46,10 +59,12 @@ class LineInput {
   Status take_line(const char* start, size_t length, LineEnd end, std::string_view& line);
   bool fill(int fd, int& errno_out);
 
-  ByteBuffer buffers_[2];  // each: room for the file's bytes, then the slack
-  unsigned current_ = 0;   // the buffer read from
-  size_t begin_ = 0;       // first unread byte
-  size_t end_ = 0;         // end of the bytes read so far
+  ByteBuffer buffers_[2];       // each: room for the file's bytes, then the slack
+  unsigned current_ = 0;        // the buffer read from
+  size_t begin_ = 0;            // first unread byte
+  size_t end_ = 0;              // end of the bytes read so far
+  uint64_t buffer_offset_ = 0;  // the place in the file of the current buffer's first byte
+  FailedRead failed_from_;
   bool at_end_ = false;
   bool stopped_ = false;  // the 0x1A line was met
 };
