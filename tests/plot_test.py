@@ -149,6 +149,93 @@ def check_drawn_values(checks, plot, obr, directory):
                   "without --triples, a few panels spread over a large data set: %r" % spread)
 
 
+def check_table_numbers(checks, plot):
+    """The numbers of a table, converted by whole columns as obr writes it, are those of
+    numpy's reading of text bit for bit, whatever the batches and pieces it comes in; a table
+    that reading refuses is refused with the same words."""
+    import io
+    import numpy
+    cells = ["0", "7", "-0", "5.", ".5", "-54.078", "99.999", "-99.999", "1234567", "12345678",
+             "-1234567", "00042", "0.0000001", "-0.000001", "0.1234567890123",
+             "123456789.12345679", "1" + "0" * 300, "NaN", "-NaN", "inf", "1e5"]
+    names = ("record", "sample", "smp1")
+    lines = ["record\tmode\tsample\tsmp1\tsmp2\toverflowed"]
+    for k in range(300):
+        cell = cells[k % len(cells)]
+        lines.append("%d\t%s\t%d\t%s\t%s\t%s" % (k + 1, "lh"[k % 2], k % 7, cell,
+                                                  "" if k % 3 else "1.5",
+                                                  "smp1" if cell == "NaN" else ""))
+    text = ("\n".join(lines) + "\n").encode()
+
+    def converted(data, batch, piece):
+        plot.TABLE_BATCH_BYTES = batch
+        table = plot.Table(names)
+        for start in range(0, len(data), piece):
+            table.file.write(data[start:start + piece])
+            table.file.flush()
+            table.take()
+        try:
+            return table.columns(names) is not None, plot.numeric_columns(table, names)
+        except ValueError as problem:
+            return False, str(problem)
+
+    def read(data):
+        try:
+            values = numpy.loadtxt(io.BytesIO(data.split(b"\n", 1)[1]), delimiter="\t",
+                                   usecols=(0, 2, 3), ndmin=2, comments=None, dtype=float)
+            return {name: values[:, k] for k, name in enumerate(names)}
+        except ValueError as problem:
+            return str(problem)
+
+    def same_bits(found, expected):
+        return (isinstance(found, dict) and isinstance(expected, dict) and all(
+            numpy.array_equal(found[n].view(numpy.int64), expected[n].view(numpy.int64))
+            for n in names))
+
+    saved = plot.TABLE_BATCH_BYTES
+    try:
+        expected = read(text)
+        for batch, piece in ((512, 37), (1000, 1), (1 << 22, 4096)):  # above its longest line
+            by_columns, found = converted(text, batch, piece)
+            checks.expect(by_columns and same_bits(found, expected),
+                          "a table in batches of %d bytes: its numbers by whole columns, those "
+                          "of numpy's reading" % batch)
+        refused = [text.replace(b"\t00042\t", b"\t\t"),  # an empty cell of a drawn column
+                   text.replace(b"\t00042\t", b"\t4 2\t"),
+                   text.replace(b"\tl\t", b"\tl\tx\t", 1),  # a line of one more cell
+                   text[:-1]]  # a last line without its end, taken alike
+        for data in refused:
+            found, expected = converted(data, 512, 37)[1], read(data)
+            checks.expect(found == expected if isinstance(expected, str)
+                          else same_bits(found, expected),
+                          "a table that numpy's reading decides on: %r, expected %r"
+                          % (found, expected))
+    finally:
+        plot.TABLE_BATCH_BYTES = saved
+
+
+def check_binned(checks, plot):
+    """Beyond MOST_IMAGE_COLUMNS triples, each column of an image is the mean of the values
+    of its neighbouring triples, NaN where they have none."""
+    import numpy
+    rng = numpy.random.default_rng(7)
+    for columns in (401, 1636, 3333, 9000):
+        image = rng.normal(0.0, 50.0, (13, columns))
+        image[rng.random(image.shape) < 0.3] = numpy.nan
+        image[:, :columns // 5] = numpy.nan
+        edges = numpy.linspace(0, columns, plot.MOST_IMAGE_COLUMNS + 1).astype(int)
+        expected = numpy.full((13, plot.MOST_IMAGE_COLUMNS), numpy.nan)
+        for k in range(plot.MOST_IMAGE_COLUMNS):
+            for row in range(13):
+                part = image[row, edges[k]:edges[k + 1]]
+                if (~numpy.isnan(part)).any():
+                    expected[row, k] = part[~numpy.isnan(part)].sum() / (~numpy.isnan(part)).sum()
+        found = plot.binned(image)
+        checks.expect(numpy.allclose(found, expected, rtol=1e-12, atol=0.0, equal_nan=True)
+                      and numpy.array_equal(numpy.isnan(found), numpy.isnan(expected)),
+                      "%d triples binned into %d columns" % (columns, plot.MOST_IMAGE_COLUMNS))
+
+
 def png_size(path):
     with open(path, "rb") as f:
         head = f.read(24)
@@ -394,6 +481,8 @@ def run_checks(program, examples):
         plot = load_module(program)
         obr = os.path.join(os.path.dirname(program), "obr")
         check_drawn_values(checks, plot, obr, directory)
+        check_table_numbers(checks, plot)
+        check_binned(checks, plot)
         check_pictures(checks, program, directory, work)
         check_hostile_inputs(checks, program, work, examples)
         check_memory_bound(checks, program, work, examples)
