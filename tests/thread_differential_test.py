@@ -27,7 +27,7 @@ OUTPUT = os.path.join("corrected", RAW)
 OLD_OUTPUT = b"an older output file, longer than the header line\r\n" * 80000
 # The runs of each case: OBR_THREADS, and OBR_CHUNK_BYTES (None for the default) unless the case
 # sets it. The first, on the loading thread alone, is the model of the others.
-RUNS = (("1", None), ("2", None), ("3", None), ("8", None), ("4", "4099"), ("8", "1000"))
+RUNS = (("1", None), ("2", None), ("3", None), ("8", None), ("4", "4099"), ("8", "16411"))
 
 
 def line_starts(data):
