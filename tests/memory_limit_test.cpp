@@ -76,6 +76,27 @@ TEST(MemoryLimit, FullSizeRunWorksOrEndsWithTheMemoryDiagnostic) {
   EXPECT_GT(refused, 0);
 }
 
+// A chunk of the raw record file far larger than the file (OBR_CHUNK_BYTES of 1 GB, helpers on
+// a small data set) takes no more memory than the file: under 64 MB the run works, and writes
+// what one thread writes.
+TEST(MemoryLimit, ChunksLargerThanTheFileTakeNoMoreMemoryThanIt) {
+  if (SANITIZER_BUILD) GTEST_SKIP() << "a sanitizer build cannot run under ulimit -v";
+  const std::string program = std::filesystem::absolute(program_path()).string();
+  WorkDir reference;
+  write_generated_data_set(reference, 20);
+  ASSERT_EQ(run_in(reference.path(), {"env", "OBR_THREADS=1", program}).exit_status, 0);
+  for (const char* threads : {"OBR_THREADS=2", "OBR_THREADS=8"}) {
+    SCOPED_TRACE(threads);
+    WorkDir dir;
+    copy_generated_data_set(reference, dir);
+    const RunResult result =
+        run_in(dir.path(), {"env", threads, "OBR_CHUNK_BYTES=1073741824", program},
+               ChildSetup{.address_space_limit = 64 * MB});
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    EXPECT_TRUE(dir.read(GENERATED_OUTPUT_FILE) == reference.read(GENERATED_OUTPUT_FILE));
+  }
+}
+
 // The program run under 64 MB with one of its input files a line without end (/dev/zero).
 RunResult run_with_endless_line_in(const WorkDir& dir, const std::string& name) {
   EXPECT_EQ(::unlink(dir.file(name).c_str()), 0);

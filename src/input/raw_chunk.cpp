@@ -84,7 +84,11 @@ void RawChunk::load(int fd, const ChunkPlan& plan, uint64_t k) {
   const uint64_t end = plan.end(k);
   const bool known_start = begin == plan.records_begin;
   const uint64_t base = known_start ? begin : begin - std::min<uint64_t>(BACK_BYTES, begin);
-  const size_t wanted = static_cast<size_t>(end + EXTENSION_BYTES - base);
+  // No more than the file holds (and the extension past it, where a file that grew since is
+  // read as far as a chunk that ends later would read it): a chunk far larger than the file
+  // takes no more memory than the file.
+  const size_t wanted =
+      static_cast<size_t>(std::min(end, std::max(plan.file_bytes, begin)) + EXTENSION_BYTES - base);
   bytes_.reserve(wanted + LINE_SLACK);
   size_t got = 0;
   read_error_ = 0;
