@@ -22,9 +22,10 @@ unshare -m --propagation private sh -u -c '
     mount -t tmpfs -o size=4m,nr_inodes=64 tmpfs "$fs" || exit 2
     for case in output ship control; do
         mkdir "$fs/$case" && cp -R "$examples/survey/." "$fs/$case/" &&
-            rm -f "$fs/$case/corrected/.keep" || exit 2
+            rm -f "$fs/$case/corrected/.keep" "$fs/$case/corrected/stnab042.raw" || exit 2
     done
-    # The output is there in the other two cases, so that only the missing input is created.
+    # The output is there in the other two cases, so that only the missing input is created
+    # (and in none before: the example run of the README leaves one in the source tree).
     cp "$examples/expected/stnab042.raw" "$fs/ship/corrected/" &&
         cp "$examples/expected/stnab042.raw" "$fs/control/corrected/" &&
         rm "$fs/ship/shipcr042.dat" "$fs/control/obr.inp" && mkdir "$fs/fill" || exit 2

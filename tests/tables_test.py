@@ -256,6 +256,10 @@ def check_nothing_changed(checks, program, examples, work):
                   "no obr.inp: file not found (29), and none is created: %d %r" % (status, err))
     copy = os.path.join(work, "unchanged")
     shutil.copytree(os.path.join(examples, "survey"), copy)
+    # As shipped, without the output that the README's example run leaves in the source tree.
+    corrected = os.path.join(copy, "corrected", "stnab042.raw")
+    if os.path.exists(corrected):
+        os.remove(corrected)
     before = listing(copy)
     statuses = [table(program, kind, copy)[0] for kind in ("raw", "ship", "triples")]
     status, _, err = table(program, "corrected", copy)
