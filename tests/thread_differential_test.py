@@ -174,8 +174,8 @@ def run(program, directory, threads, chunk, setup):
     environment = dict(os.environ)
     environment["OBR_THREADS"] = threads
     environment.pop("OBR_CHUNK_BYTES", None)
-    if setup.get("chunk", chunk):
-        environment["OBR_CHUNK_BYTES"] = setup.get("chunk", chunk)
+    if chunk:
+        environment["OBR_CHUNK_BYTES"] = chunk
     # The leak check of the address sanitizer cannot run under strace.
     environment["ASAN_OPTIONS"] = "detect_leaks=0"
     command = [program, "--report=long"]
@@ -269,8 +269,9 @@ def main():
         failed = 0
         for name, case in cases:
             results = []
-            runs = [(program, t, c) for t, c in RUNS] + ([(reference, "1", None)]
-                                                         if reference else [])
+            # A case's own chunk size stands for every run's, which makes some runs one.
+            runs = list(dict.fromkeys((program, t, case.get("chunk", c)) for t, c in RUNS))
+            runs += [(reference, "1", case.get("chunk"))] if reference else []
             for index, (prog, threads, chunk) in enumerate(runs):
                 directory = os.path.join(work, "case-%d" % index)
                 shutil.copytree(template, directory)
@@ -300,7 +301,7 @@ def main():
                     print("%s: %s with OBR_THREADS=%s, OBR_CHUNK_BYTES=%s differs from "
                           "OBR_THREADS=1:\n  %s\n  %s"
                           % (name, os.path.basename(prog), threads,
-                             case.get("chunk", chunk), describe(result), describe(results[0])))
+                             chunk, describe(result), describe(results[0])))
         print("%d cases, %d differences" % (len(cases), failed))
         return 1 if failed else 0
     finally:

@@ -62,11 +62,11 @@ uint64_t regular_file_bytes(const Channel& channel) {
 // store's fresh pages, which the loading thread would otherwise clear as it takes the records.
 // Otherwise the loading thread reads every line itself and converts each sample line as it is
 // read: a line in columns takes a few nanoseconds there.
-void load_raw_file(Channel& input, RecordStore& store, WorkerPool& pool, SideTask& side,
-                   uint64_t chunk_bytes, ReadObserver& observer) {
+// `file_bytes` is the size of the regular file open on `input`, 0 for any other file.
+void load_raw_file(Channel& input, uint64_t file_bytes, RecordStore& store, WorkerPool& pool,
+                   SideTask& side, uint64_t chunk_bytes, ReadObserver& observer) {
   const bool helpers = pool.helpers() > 0;
   if (helpers) side.start(&fault_in_samples, &store);
-  const uint64_t file_bytes = regular_file_bytes(input);
   if (helpers && file_bytes > 0) {
     ChunkedRecords chunks(pool, store, input.descriptor(), file_bytes,
                           chunk_bytes != 0 ? chunk_bytes : DEFAULT_CHUNK_BYTES);
@@ -109,7 +109,8 @@ void run_phases(ChannelTable& table, RecordStore& store, const RunSettings& sett
                            shown_output_name(names.output_file_name));
   open_channel(input, names.raw_file_name);
   inputs[1] = input.identity();
-  WorkerPool pool(helpers_for(settings.threads, regular_file_bytes(input)));
+  const uint64_t raw_file_bytes = regular_file_bytes(input);
+  WorkerPool pool(helpers_for(settings.threads, raw_file_bytes));
   SideTask side(pool.helpers() > 0);
   OutputStart output_start(output, store, side);
   const ChannelTable::HelperStop helper_stop(table, [&pool, &side, &output_start] {
@@ -117,7 +118,7 @@ void run_phases(ChannelTable& table, RecordStore& store, const RunSettings& sett
     if (!output_start.pending()) side.wait();
     output_start.settle_before_failure();
   });
-  load_raw_file(input, store, pool, side, settings.chunk_bytes, observer);
+  load_raw_file(input, raw_file_bytes, store, pool, side, settings.chunk_bytes, observer);
   input.close();
   observer.note_records(store.record_count);
   inputs[2] = identity_of_name(names.ship_file_name);
