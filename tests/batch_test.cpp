@@ -161,7 +161,7 @@ TEST(Batch, DataSetKilledByASignal) {
   const RunResult batch =
       run_batch_of({"--report", small->path(), large->path()},
                    {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", "/dev/null", "-P",
-                    large->file(OUTPUT_FILE), "-e", "inject=write:signal=SIGKILL:when=2"});
+                    large->file(OUTPUT_FILE), "-e", "inject=writev:signal=SIGKILL:when=2"});
   EXPECT_EQ(batch.exit_status, 128 + SIGKILL);
   EXPECT_EQ(batch.standard_error.rfind("obr: data set " + large->path() + ": killed by signal " +
                                            std::to_string(SIGKILL) + " (",

@@ -471,11 +471,11 @@ TEST(Failure, InjectedSystemCallFailures) {
          EXPECT_TRUE(full_output.substr(0, written.size()) == written);  // the lines before it
          EXPECT_EQ(written.substr(written.size() - 2), "\r\n");          // whole lines only
        },
-       strace("corrected/abcde007.raw", "inject=write:error=ENOSPC:when=3"), 0, true},
+       strace("corrected/abcde007.raw", "inject=writev:error=ENOSPC:when=3"), 0, true},
       {"disk full at the header line", large_data_set_with_old_output, 38,
        "error during write, unit 3, file DIR/corrected/abcde007.raw", "No space left on device",
        [](const WorkDir& d) { EXPECT_EQ(d.read(OUTPUT_FILE), ""); },
-       strace("corrected/abcde007.raw", "inject=write:error=ENOSPC:when=1"), 0, true},
+       strace("corrected/abcde007.raw", "inject=writev:error=ENOSPC:when=1"), 0, true},
       {"close of the output fails", large_data_set_with_old_output, 38,
        "error during write, unit 3, file DIR/corrected/abcde007.raw", "Input/output error",
        [](const WorkDir&) {}, strace("corrected/abcde007.raw", "inject=close:error=EIO"), 0, true},
@@ -487,7 +487,7 @@ TEST(Failure, InjectedSystemCallFailures) {
        strace("abcde007.raw", "inject=openat:error=ETXTBSY")},
       {"interrupted writes are retried", large_data_set_with_old_output, 0, "", "",
        [&](const WorkDir& d) { EXPECT_TRUE(d.read(OUTPUT_FILE) == full_output); },
-       strace("corrected/abcde007.raw", "inject=write:error=EINTR:when=2+2")},
+       strace("corrected/abcde007.raw", "inject=writev:error=EINTR:when=2+2")},
   };
   for (const Case& c : cases) run_case(c);
 }

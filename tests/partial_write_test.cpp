@@ -43,28 +43,41 @@ class PartialWrite : public ::testing::Test {
     return dir.read(GENERATED_OUTPUT_FILE);
   }
 
+  // Runs with the output limited at each place of interest, and checks the file left.
+  void check_cut_back(const std::vector<std::string>& prefix) const {
+    const std::string& full = full_;
+    const size_t header = full.find("\r\n") + 2;
+
+    const size_t limits[] = {
+        30,                            // inside the header line, the first write
+        header,                        // exactly after the header line
+        header + 1000,                 // inside a line of the first triple
+        header + 100000,               // inside a line some triples on
+        LineOutput::CAPACITY + 12345,  // inside a line of the second megabyte
+        full.size() - 7,               // inside the last line
+    };
+    for (size_t limit : limits) {
+      SCOPED_TRACE("file size limit " + std::to_string(limit));
+      WorkDir dir;
+      const std::string written = run_limited(dir, limit, prefix);
+      EXPECT_EQ(written.size(), whole_lines_within(full, limit).size());
+      EXPECT_TRUE(written == whole_lines_within(full, limit));
+    }
+  }
+
   WorkDir reference_;
   std::string full_;
 };
 
 TEST_F(PartialWrite, FileIsCutBackToTheLastWholeLine) {
-  const std::string& full = full_;
-  const size_t header = full.find("\r\n") + 2;
+  check_cut_back({});
+}
 
-  const size_t limits[] = {
-      30,                            // inside the header line, the first write
-      header,                        // exactly after the header line
-      header + 1000,                 // inside a line of the first buffer of triples
-      LineOutput::CAPACITY + 12345,  // inside a line of the second
-      full.size() - 7,               // inside the last line
-  };
-  for (size_t limit : limits) {
-    SCOPED_TRACE("file size limit " + std::to_string(limit));
-    WorkDir dir;
-    const std::string written = run_limited(dir, limit);
-    EXPECT_EQ(written.size(), whole_lines_within(full, limit).size());
-    EXPECT_TRUE(written == whole_lines_within(full, limit));
-  }
+// With helpers, the lines of a batch of triples are written from the blocks they were
+// formatted in, many blocks in one call: a write that stops inside any of them is cut back the
+// same way.
+TEST_F(PartialWrite, FileIsCutBackToTheLastWholeLineWithHelpers) {
+  check_cut_back({"env", "OBR_THREADS=4"});
 }
 
 // The cut itself refused (the second ftruncate of the output file; the first empties it at its

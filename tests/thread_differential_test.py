@@ -239,8 +239,8 @@ def main():
             cases += [("a refused cut",
                        {"strace": ("ftruncate", "ftruncate:error=EIO:when=1", OUTPUT)}),
                       ("a refused first write",
-                       {"strace": ("write", "write:error=ENOSPC:when=1", OUTPUT)}),
-                      ("a refused write", {"strace": ("write", "write:error=ENOSPC:when=3", OUTPUT)}),
+                       {"strace": ("writev", "writev:error=ENOSPC:when=1", OUTPUT)}),
+                      ("a refused write", {"strace": ("writev", "writev:error=ENOSPC:when=3", OUTPUT)}),
                       # The loading thread reads with read, the helpers their chunks with
                       # pread64: each thread's second read of the file fails (the loading
                       # thread's second is the one after the chunks it took, if the helpers
@@ -261,7 +261,7 @@ def main():
                        {"strace": ("ftruncate", "ftruncate:delay_exit=300000", OUTPUT),
                         "ship": ship[:100]}),
                       ("a refused header line and a bad ship value",
-                       {"strace": ("write", "write:error=ENOSPC:when=1", OUTPUT),
+                       {"strace": ("writev", "writev:error=ENOSPC:when=1", OUTPUT),
                         "ship": ship.replace(b"2026", b"20x6", 1)})]
         else:
             print("strace is not installed: the injected failures are left out")

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 
 #include "correction/corrected_carry.h"
 #include "correction/ship_motion.h"
@@ -51,12 +52,20 @@ struct CorrectAndFormat {
 };
 
 // The dropped triples and the fields written as asterisks are told in the order of the walk,
-// the fields with their lines.
+// the fields with their lines. With helpers, the lines are written from the blocks that the
+// helpers formatted them in, by the writes that would have written them from the output's
+// buffer, rather than copied into it: the copy took the writing thread about a tenth of the
+// walk. The blocks of a batch that are still unwritten when the helpers are about to format
+// into them again are copied into the buffer then (a small part: a batch of triples of full
+// size about fills the buffer, so the next one's lines usually write them first).
 struct Write {
   Channel* output;
   OutputStart* output_start;
   const RecordStore* store;
   RunObserver* observer;
+  bool from_blocks;
+  std::deque<uint64_t> batch_ends = {};  // the output's held mark after each batch not reused
+
   void operator()(Pending& p) const {
     if (p.missing != 0) {
       observer->note_dropped(*store, p.triple.i, p.triple.mode_letter, p.missing);
@@ -67,11 +76,23 @@ struct Write {
     TraceScope scope(output->table().trace(), "write_triple");
     scope.note("record", p.triple.i);
     const int64_t first_line = output->line_number() + 1;
-    output->write_lines(p.lines.bytes(), p.lines.lines());
+    if (from_blocks) {
+      output->hold_lines(p.lines.bytes(), p.lines.lines());
+    } else {
+      output->write_lines(p.lines.bytes(), p.lines.lines());
+    }
     if (p.overflowed != 0) {
       observer->fields_overflowed(*store, p.triple.i, p.triple.mode_letter, p.corrected, first_line,
                                   p.overflowed);
     }
+  }
+  void batch_delivered() {
+    if (from_blocks) batch_ends.push_back(output->held_mark());
+  }
+  void batch_reused() {
+    if (batch_ends.empty()) return;
+    output->secure_held(batch_ends.front());
+    batch_ends.pop_front();
   }
 };
 
@@ -84,7 +105,7 @@ void walk_triples(Channel& output, const RecordStore& store, int32_t control_mod
                   RunObserver& observer) {
   Pipeline<Pending, CorrectAndFormat, Write> pipeline(
       pool, BATCH, CorrectAndFormat{&store, angle_offset},
-      Write{&output, &output_start, &store, &observer});
+      Write{&output, &output_start, &store, &observer, pool.helpers() > 0});
   // Reserved here, the blocks never grow; only what is written is ever touched.
   for (auto& batch : pipeline.slots()) {
     for (Pending& p : batch) p.lines.reserve(most_triple_bytes());
@@ -115,6 +136,8 @@ void walk_triples(Channel& output, const RecordStore& store, int32_t control_mod
     walk.i += 1;
   }
   pipeline.finish();
+  // The blocks go with the pipeline; the lines still unwritten wait in the buffer for the close.
+  output.secure_held(output.held_mark());
   observer.note_walk(tally);
 }
 

@@ -1,8 +1,13 @@
 // Items taken one after another, processed in batches on a worker pool while the next batch is
 // being taken, and then delivered in the order they were taken. The taker never waits for a
 // batch it has just handed over; it waits only to deliver it, once the next one is full, and
-// delivers it while that next one is processed. A job
-// smaller than one batch is processed on the taker's own thread, without the pool.
+// delivers it while that next one is processed. A job smaller than one batch is processed on
+// the taker's own thread, without the pool.
+//
+// A delivered batch is processed again only after the batch after it has been delivered too,
+// so that a deliverer may keep referring to a batch's items while it delivers the next. A
+// Deliver with batch_delivered() is told when a batch has been delivered whole, and one with
+// batch_reused() when the batch delivered longest ago is about to be processed again.
 #pragma once
 
 #include <array>
@@ -16,12 +21,13 @@ namespace obr {
 template <typename Item, typename Process, typename Deliver>
 class Pipeline {
  public:
+  // One batch filled, one processed, one delivered and still referred to.
+  static constexpr size_t BATCHES = 3;
+
   Pipeline(WorkerPool& pool, size_t batch, Process process, Deliver deliver)
-      : pool_(pool),
-        batches_{std::vector<Item>(slots_for(pool, batch)),
-                 std::vector<Item>(slots_for(pool, batch))},
-        process_(process),
-        deliver_(deliver) {}
+      : pool_(pool), process_(process), deliver_(deliver) {
+    for (std::vector<Item>& items : batches_) items.resize(slots_for(pool, batch));
+  }
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
   // A batch still being processed is waited for: it may refer to the caller's data.
@@ -48,7 +54,7 @@ class Pipeline {
   }
 
   // Every slot, for preparing them once.
-  std::array<std::vector<Item>, 2>& slots() { return batches_; }
+  std::array<std::vector<Item>, BATCHES>& slots() { return batches_; }
 
  private:
   // Without helpers every item is processed on the taker's thread anyway: one at a time, its
@@ -63,14 +69,19 @@ class Pipeline {
     if (previous != 0) pool_.wait();
     std::vector<Item>& batch = batches_[filling_];
     const size_t count = taken_;
+    if (delivered_[filling_]) {
+      delivered_[filling_] = false;
+      if constexpr (requires(Deliver & d) { d.batch_reused(); }) deliver_.batch_reused();
+    }
     pool_.start([this, &batch, count](unsigned share, unsigned shares) {
       process_range(batch, count * share / shares, count * (share + 1) / shares);
     });
     used_pool_ = true;
     processing_ = count;
-    filling_ ^= 1;
+    const size_t processed = (filling_ + BATCHES - 1) % BATCHES;
+    filling_ = (filling_ + 1) % BATCHES;
     taken_ = 0;
-    if (previous != 0) deliver_batch(batches_[filling_], previous);
+    if (previous != 0) deliver_batch(processed, previous);
   }
 
   void deliver_processed() {
@@ -78,23 +89,29 @@ class Pipeline {
     pool_.wait();
     const size_t count = processing_;
     processing_ = 0;
-    deliver_batch(batches_[filling_ ^ 1], count);
+    deliver_batch((filling_ + BATCHES - 1) % BATCHES, count);
   }
 
   void process_range(std::vector<Item>& batch, size_t first, size_t last) {
     for (size_t k = first; k < last; ++k) process_(batch[k]);
   }
+  void deliver_batch(size_t index, size_t count) {
+    delivered_[index] = true;
+    deliver_batch(batches_[index], count);
+  }
   void deliver_batch(std::vector<Item>& batch, size_t count) {
     for (size_t k = 0; k < count; ++k) deliver_(batch[k]);
+    if constexpr (requires(Deliver & d) { d.batch_delivered(); }) deliver_.batch_delivered();
   }
 
   WorkerPool& pool_;
-  std::array<std::vector<Item>, 2> batches_;
+  std::array<std::vector<Item>, BATCHES> batches_;
+  std::array<bool, BATCHES> delivered_{};  // by batch: delivered, not yet processed again
   Process process_;
   Deliver deliver_;
   size_t filling_ = 0;     // the batch that next() fills
   size_t taken_ = 0;       // items in it so far
-  size_t processing_ = 0;  // items in the other batch, handed to the pool
+  size_t processing_ = 0;  // items in the batch before it, handed to the pool
   bool used_pool_ = false;
 };
 

@@ -78,6 +78,12 @@ void Channel::make_room(size_t length) {
   output_.grow_for(length);
 }
 
+void Channel::make_room_to_hold(size_t length) {
+  if (!started_output_) start_output();
+  if (!output_.can_hold(length)) flush();
+  if (!output_.can_hold(length)) output_.grow_for(length);
+}
+
 bool Channel::write_buffered(int& error) {
   if (output_.empty()) return true;
   if (table_.mode() == RunMode::check) {

@@ -86,6 +86,17 @@ class Channel final : public Unit {
     line_number_ += lines;
   }
 
+  // Output: the same, but written from where they are, with no copy, by the write that would
+  // have written them from the buffer. The caller keeps `bytes` unchanged until it has
+  // secured them (secure_held with a mark taken after them) or the file is closed.
+  void hold_lines(std::string_view bytes, int64_t lines) {
+    if (!started_output_ || !output_.can_hold(bytes.size())) make_room_to_hold(bytes.size());
+    output_.hold(bytes);
+    line_number_ += lines;
+  }
+  uint64_t held_mark() const { return output_.held_mark(); }
+  void secure_held(uint64_t mark) { output_.secure(mark); }
+
   // Output: the cut that the first line makes, in steps, so that the cut itself can be made on
   // another thread while this one goes on: begin_cut refuses a file open for reading only, as
   // the first line would, and tells whether there is a cut to make (a check makes none);
@@ -110,6 +121,7 @@ class Channel final : public Unit {
   // Writes every buffered line; false with the reason when a write fails.
   bool write_buffered(int& error);
   void make_room(size_t length);
+  void make_room_to_hold(size_t length);
   void start_output();
 
   ChannelTable& table_;
