@@ -141,8 +141,9 @@ TEST(ThreadCount, WholeRunsStartHelpersByTheCpusTheyMayUse) {
         one + "," + std::to_string(allowed[1]) + "," + std::to_string(allowed[2]);
     EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1"), 3 + RUNTIME_THREADS);
     EXPECT_EQ(threads_started(three, "OBR_THREADS=1"), 0);
-    // An old output file is cut by the side task again, on a thread of its own.
-    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1", true), 4 + RUNTIME_THREADS);
+    // An old output file is cut by the side task too, on the same thread, which waits for
+    // its next task: no thread more.
+    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1", true), 3 + RUNTIME_THREADS);
   }
   EXPECT_EQ(threads_started(one, "OBR_THREADS_UNSET=1", true), 0);
 }

@@ -41,13 +41,23 @@ struct TakeChunk {
 
 }  // namespace
 
+ChunkedRecords::ChunkedRecords(WorkerPool& pool, RecordStore& store, int fd, uint64_t file_bytes,
+                               uint64_t chunk_bytes)
+    : pool_(pool), store_(store), fd_(fd), file_bytes_(file_bytes), chunk_bytes_(chunk_bytes) {
+  pool_.start_threads_now();
+  slots_.resize(SLOTS_A_HELPER * (pool_.helpers() > 0 ? pool_.helpers() : 1));
+  // Slot s holds chunks s, s + slots, ... of a plan whose records would start at the file's
+  // start: none of the real plan's chunks is larger.
+  const ChunkPlan widest{0, file_bytes_, chunk_bytes_};
+  for (size_t s = 0; s < slots_.size(); ++s) slots_[s].reserve(widest, s, slots_.size());
+}
+
 TakenRecords ChunkedRecords::take(uint64_t records_begin, int64_t lines) {
   const ChunkPlan plan{records_begin, file_bytes_, chunk_bytes_};
   TakenRecords taken;
   taken.lines = lines;
   taken.offset = records_begin;
-  std::vector<RawChunk> slots(SLOTS_A_HELPER * (pool_.helpers() > 0 ? pool_.helpers() : 1));
-  stream_in_order(pool_, slots, plan.first_chunk(), plan.end_chunk(), ReadChunk{fd_, &plan},
+  stream_in_order(pool_, slots_, plan.first_chunk(), plan.end_chunk(), ReadChunk{fd_, &plan},
                   TakeChunk{&plan, &store_, &taken});
   return taken;
 }

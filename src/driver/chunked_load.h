@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "input/raw_chunk.h"
 #include "input/raw_record_file.h"
 
 namespace obr {
@@ -18,10 +20,10 @@ class WorkerPool;
 
 class ChunkedRecords final : public RecordsAhead {
  public:
-  // For the regular file open on fd, of `file_bytes` bytes, in chunks of `chunk_bytes`.
+  // For the regular file open on fd, of `file_bytes` bytes, in chunks of `chunk_bytes`. The
+  // helpers' threads are started and the chunks' memory is taken here, before the loading.
   ChunkedRecords(WorkerPool& pool, RecordStore& store, int fd, uint64_t file_bytes,
-                 uint64_t chunk_bytes)
-      : pool_(pool), store_(store), fd_(fd), file_bytes_(file_bytes), chunk_bytes_(chunk_bytes) {}
+                 uint64_t chunk_bytes);
 
   TakenRecords take(uint64_t records_begin, int64_t lines) override;
 
@@ -31,6 +33,7 @@ class ChunkedRecords final : public RecordsAhead {
   int fd_;
   uint64_t file_bytes_;
   uint64_t chunk_bytes_;
+  std::vector<RawChunk> slots_;
 };
 
 }  // namespace obr

@@ -66,12 +66,15 @@ uint64_t regular_file_bytes(const Channel& channel) {
 void load_raw_file(Channel& input, uint64_t file_bytes, RecordStore& store, WorkerPool& pool,
                    SideTask& side, uint64_t chunk_bytes, ReadObserver& observer) {
   const bool helpers = pool.helpers() > 0;
-  if (helpers) side.start(&fault_in_samples, &store);
   if (helpers && file_bytes > 0) {
+    // The helpers' threads and memory come first: while the side task faults the store in,
+    // the system lets no thread map memory, and the helpers started only once it was done.
     ChunkedRecords chunks(pool, store, input.descriptor(), file_bytes,
                           chunk_bytes != 0 ? chunk_bytes : DEFAULT_CHUNK_BYTES);
+    side.start(&fault_in_samples, &store);
     load_raw_record_file(input, store, observer, &chunks);
   } else {
+    if (helpers) side.start(&fault_in_samples, &store);
     load_raw_record_file(input, store, observer);
   }
   if (helpers) side.wait();

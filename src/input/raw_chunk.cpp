@@ -79,16 +79,42 @@ const char* first_record_start(const char* bytes, const char* from, const char* 
 
 }  // namespace
 
+namespace {
+
+// Where chunk k's bytes begin in the file: a little before the chunk, for the line before it.
+uint64_t read_base(const ChunkPlan& plan, uint64_t k) {
+  const uint64_t begin = plan.begin(k);
+  return begin == plan.records_begin ? begin
+                                     : begin - std::min<uint64_t>(RawChunk::BACK_BYTES, begin);
+}
+
+// The bytes read for chunk k: no more than the file holds (and the extension past it, where a
+// file that grew since is read as far as a chunk that ends later would read it), so that a
+// chunk far larger than the file takes no more memory than the file.
+size_t bytes_wanted(const ChunkPlan& plan, uint64_t k) {
+  const uint64_t begin = plan.begin(k);
+  return static_cast<size_t>(std::min(plan.end(k), std::max(plan.file_bytes, begin)) +
+                             RawChunk::EXTENSION_BYTES - read_base(plan, k));
+}
+
+}  // namespace
+
+void RawChunk::reserve(const ChunkPlan& plan, uint64_t first, uint64_t step) {
+  size_t most = 0;
+  for (uint64_t k = first; k < plan.end_chunk(); k += step)
+    most = std::max(most, bytes_wanted(plan, k));
+  if (most == 0) return;
+  bytes_.reserve(most + LINE_SLACK);
+  // A record of full size takes about 4.7 KB; smaller ones make the list grow on the helper.
+  headers_.reserve(most / 2048 + 16);
+}
+
 void RawChunk::load(int fd, const ChunkPlan& plan, uint64_t k) {
   const uint64_t begin = plan.begin(k);
   const uint64_t end = plan.end(k);
   const bool known_start = begin == plan.records_begin;
-  const uint64_t base = known_start ? begin : begin - std::min<uint64_t>(BACK_BYTES, begin);
-  // No more than the file holds (and the extension past it, where a file that grew since is
-  // read as far as a chunk that ends later would read it): a chunk far larger than the file
-  // takes no more memory than the file.
-  const size_t wanted =
-      static_cast<size_t>(std::min(end, std::max(plan.file_bytes, begin)) + EXTENSION_BYTES - base);
+  const uint64_t base = read_base(plan, k);
+  const size_t wanted = bytes_wanted(plan, k);
   bytes_.reserve(wanted + LINE_SLACK);
   size_t got = 0;
   read_error_ = 0;

@@ -1,4 +1,4 @@
-// The side task's thread, made with the pool's small stack.
+// The side task's thread, made with the pool's small stack, and the hand-over of its tasks.
 #include "workers/side_task.h"
 
 #include "workers/helper_thread.h"
@@ -8,33 +8,63 @@ namespace obr {
 
 void* SideTask::thread_main(void* self) {
   mark_helper_thread();
-  const SideTask& side = *static_cast<const SideTask*>(self);
-  side.task_(side.argument_);
+  static_cast<SideTask*>(self)->serve();
   return nullptr;
+}
+
+void SideTask::serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    given_.wait(lock, [this] { return stopping_ || task_ != nullptr; });
+    if (task_ == nullptr) return;
+    lock.unlock();
+    task_(argument_);
+    lock.lock();
+    task_ = nullptr;
+    done_.notify_one();
+  }
 }
 
 void SideTask::start(void (*task)(void*), void* argument) {
   wait();
-  task_ = task;
-  argument_ = argument;
-  if (threads_allowed_) {
+  if (threads_allowed_ && !started_) {
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) == 0) {
       if (::pthread_attr_setstacksize(&attributes, WorkerPool::HELPER_STACK_BYTES) == 0 &&
           ::pthread_create(&thread_, &attributes, thread_main, this) == 0) {
-        running_ = true;
+        started_ = true;
       }
       ::pthread_attr_destroy(&attributes);
     }
   }
   // No thread: the task is done here and now.
-  if (!running_) task(argument);
+  if (!started_) {
+    task(argument);
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    task_ = task;
+    argument_ = argument;
+  }
+  given_.notify_one();
 }
 
 void SideTask::wait() {
-  if (!running_) return;
+  if (!started_) return;
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return task_ == nullptr; });
+}
+
+void SideTask::stop() {
+  if (!started_) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  given_.notify_one();
   ::pthread_join(thread_, nullptr);
-  running_ = false;
+  started_ = false;
 }
 
 }  // namespace obr

@@ -1,9 +1,14 @@
-// One task on a thread of its own beside the run's thread, for a system call that mostly waits
-// on the file system (the cut of an old output file), so that the run goes on meanwhile. Where
-// no thread may or can be started, the task runs at once on the caller, in start().
+// One task at a time on a thread of its own beside the run's thread: the store's pages faulted
+// in while the raw record file is loaded, the cut of an old output file while the run goes on.
+// The thread is made for the first task and waits for the next one, since a new thread took
+// the system a millisecond or two to start running here. Where no thread may or can be
+// started, the task runs at once on the caller, in start().
 #pragma once
 
 #include <pthread.h>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace obr {
 
@@ -11,7 +16,7 @@ class SideTask {
  public:
   // With `threads_allowed` false, every task runs on the caller.
   explicit SideTask(bool threads_allowed) : threads_allowed_(threads_allowed) {}
-  ~SideTask() { wait(); }
+  ~SideTask() { stop(); }
   SideTask(const SideTask&) = delete;
   SideTask& operator=(const SideTask&) = delete;
 
@@ -19,15 +24,22 @@ class SideTask {
   void start(void (*task)(void*), void* argument);
   // Returns once the task is done.
   void wait();
+  // Waits for the task and ends the thread.
+  void stop();
 
  private:
   static void* thread_main(void* self);
+  void serve();
 
   bool threads_allowed_;
-  bool running_ = false;
+  bool started_ = false;  // the thread is running
   pthread_t thread_{};
-  void (*task_)(void*) = nullptr;
+  std::mutex mutex_;
+  std::condition_variable given_;
+  std::condition_variable done_;
+  void (*task_)(void*) = nullptr;  // the task given and not yet done
   void* argument_ = nullptr;
+  bool stopping_ = false;
 };
 
 }  // namespace obr

@@ -34,6 +34,10 @@ class WorkerPool {
   // again from its start on the caller, in wait(): a share must be safe to repeat.
   using Task = std::function<void(unsigned share, unsigned shares)>;
   void start(Task task);
+  // Starts the threads now rather than with the first task.
+  void start_threads_now() {
+    if (!started_) start_threads();
+  }
   void wait();
 
   // Lets every helper finish the share in hand, takes no further share and joins the threads;
