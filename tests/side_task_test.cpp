@@ -44,6 +44,14 @@ TEST(SideTask, TasksRunOneAfterAnotherOnOneThreadBesideTheCaller) {
   side.stop();
   EXPECT_EQ(second.runs, 3);
   side.wait();  // nothing to wait for once stopped
+  // Starts after the stop make a thread anew, which serves them in turn.
+  Record after;
+  for (int k = 0; k < 2; ++k) {
+    side.start(&note_thread, &after);
+    side.wait();
+  }
+  EXPECT_EQ(after.runs, 2);
+  EXPECT_TRUE(after.on_helper);
 }
 
 TEST(SideTask, WithoutThreadsEachTaskRunsOnTheCallerAtOnce) {

@@ -27,27 +27,31 @@ void SideTask::serve() {
 
 void SideTask::start(void (*task)(void*), void* argument) {
   wait();
-  if (threads_allowed_ && !started_) {
-    pthread_attr_t attributes;
-    if (::pthread_attr_init(&attributes) == 0) {
-      if (::pthread_attr_setstacksize(&attributes, WorkerPool::HELPER_STACK_BYTES) == 0 &&
-          ::pthread_create(&thread_, &attributes, thread_main, this) == 0) {
-        started_ = true;
-      }
-      ::pthread_attr_destroy(&attributes);
-    }
-  }
-  // No thread: the task is done here and now.
-  if (!started_) {
-    task(argument);
-    return;
-  }
   {
     std::lock_guard lock(mutex_);
     task_ = task;
     argument_ = argument;
   }
-  given_.notify_one();
+  if (started_) {
+    given_.notify_one();
+    return;
+  }
+  // A thread made now finds its first task given.
+  if (threads_allowed_ && make_thread()) return;
+  // No thread: the task is done here and now.
+  task_ = nullptr;
+  task(argument);
+}
+
+bool SideTask::make_thread() {
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return false;
+  if (::pthread_attr_setstacksize(&attributes, WorkerPool::HELPER_STACK_BYTES) == 0 &&
+      ::pthread_create(&thread_, &attributes, thread_main, this) == 0) {
+    started_ = true;
+  }
+  ::pthread_attr_destroy(&attributes);
+  return started_;
 }
 
 void SideTask::wait() {
@@ -65,6 +69,7 @@ void SideTask::stop() {
   given_.notify_one();
   ::pthread_join(thread_, nullptr);
   started_ = false;
+  stopping_ = false;  // a later start makes a thread anew
 }
 
 }  // namespace obr

@@ -29,6 +29,8 @@ class SideTask {
 
  private:
   static void* thread_main(void* self);
+  // Makes the thread; false where the system refuses it.
+  bool make_thread();
   void serve();
 
   bool threads_allowed_;
