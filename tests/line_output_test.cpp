@@ -1,16 +1,21 @@
 // The output buffer with lines held in the caller's memory: buffered and held lines go out in
 // the order given, held lines count against the buffer's room as buffered ones do, lines
 // secured keep their bytes when the caller's memory changes, and a write that stops part-way
-// keeps the end of the last whole line written and every byte not written, in order.
+// keeps the end of the last whole line written and every byte not written, in order, or goes
+// on from exactly where it stopped.
 #include "textio/channels/line_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace obr {
@@ -73,6 +78,11 @@ TEST(LineOutput, HeldAndBufferedLinesGoOutInOrder) {
   EXPECT_EQ(output.whole_lines_end(), 25u);
   EXPECT_TRUE(output.empty());
   EXPECT_TRUE(output.has_room(LineOutput::CAPACITY));
+  // Holding no bytes leaves nothing to write, and writing nothing is no failure.
+  output.hold("");
+  EXPECT_TRUE(output.empty());
+  EXPECT_TRUE(output.flush(pipe.ends[1], error));
+  EXPECT_EQ(output.bytes_written(), 25u);
 }
 
 TEST(LineOutput, HeldLinesTakeTheBuffersRoom) {
@@ -176,6 +186,57 @@ TEST(LineOutput, AWriteThatStopsPartWayKeepsTheRestInOrder) {
     ASSERT_TRUE(output.flush(pipe.ends[1], error));
     EXPECT_TRUE(first + pipe.drain() == expected);
   }
+}
+
+// A write interrupted by a signal once it has put a page into a full pipe returns the bytes it
+// took, in the middle of a held line; the next one must go on from exactly there.
+TEST(LineOutput, AWriteTakenInPartGoesOnFromWhereItStopped) {
+  struct sigaction action = {};
+  action.sa_handler = [](int) {};
+  ::sigemptyset(&action.sa_mask);
+  struct sigaction before;
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &before), 0);
+  Pipe pipe;
+  ASSERT_EQ(::fcntl(pipe.ends[1], F_SETPIPE_SZ, 4096), 4096);
+  LineOutput output;
+  output.reset();
+  output.start();
+  std::string expected;
+  for (const std::string& line : numbered_lines(10, 100)) {
+    buffer_line(output, line);
+    expected += line;
+  }
+  const std::vector<std::string> held = numbered_lines(10, 1000);
+  for (const std::string& line : held) {
+    output.hold(line);
+    expected += line;
+  }
+  const pthread_t writer = ::pthread_self();
+  std::string got;
+  std::thread reader([&] {
+    // The pipe full: the write has taken its first page, 96 bytes into the fourth held line,
+    // and waits for room.
+    int queued = 0;
+    while (::ioctl(pipe.ends[0], FIONREAD, &queued) == 0 && queued < 4096) {
+    }
+    ::pthread_kill(writer, SIGUSR1);
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = ::read(pipe.ends[0], chunk, sizeof chunk);
+      if (n <= 0) break;
+      got.append(chunk, static_cast<size_t>(n));
+    }
+  });
+  int error = 0;
+  const bool flushed = output.flush(pipe.ends[1], error);
+  ::close(pipe.ends[1]);
+  pipe.ends[1] = -1;
+  reader.join();
+  ::sigaction(SIGUSR1, &before, nullptr);
+  EXPECT_TRUE(flushed) << error;
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+  EXPECT_EQ(output.bytes_written(), expected.size());
 }
 
 }  // namespace

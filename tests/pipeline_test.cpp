@@ -1,7 +1,10 @@
 // Batches of items processed on a worker pool and delivered in the order they were taken:
-// every item once, in order, whatever the number of helpers and however the batches fall.
+// every item once, in order, whatever the number of helpers and however the batches fall; and
+// a delivered batch left alone until the deliverer is told that it is reused.
 #include "workers/pipeline.h"
 
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -67,6 +70,78 @@ TEST(Pipeline, JobsSmallerThanABatchStayOnTheCallersThread) {
     helped = helped || item.processed_on != std::this_thread::get_id();
   }
   EXPECT_TRUE(helped);
+}
+
+// A deliverer that goes on referring to the items it delivered until it is told that their
+// batch is reused, as the walk does with the lines it holds: no item of such a batch may be
+// processed again before that, and the batch reused must be the one delivered longest ago,
+// with the batch after it delivered too.
+struct Kept {
+  std::mutex mutex;
+  std::deque<std::vector<const Item*>> batches;  // delivered and not yet reused, oldest first
+  std::vector<const Item*> delivering;
+  std::vector<int> delivered;
+  int reused = 0;
+  bool fault = false;
+};
+
+struct SquareUnlessKept {
+  Kept* kept;
+  void operator()(Item& item) const {
+    {
+      std::lock_guard lock(kept->mutex);
+      for (const auto& batch : kept->batches) {
+        for (const Item* p : batch) kept->fault |= p == &item;
+      }
+    }
+    item.processed = item.taken * item.taken;
+  }
+};
+
+struct Keep {
+  Kept* kept;
+  void operator()(const Item& item) const {
+    std::lock_guard lock(kept->mutex);
+    kept->delivering.push_back(&item);
+    kept->delivered.push_back(item.processed == item.taken * item.taken ? item.taken : -1);
+  }
+  void batch_delivered() const {
+    std::lock_guard lock(kept->mutex);
+    kept->batches.push_back(std::move(kept->delivering));
+    kept->delivering.clear();
+  }
+  void batch_reused() const {
+    std::lock_guard lock(kept->mutex);
+    kept->fault |= kept->batches.size() < 2;
+    if (!kept->batches.empty()) kept->batches.pop_front();
+    ++kept->reused;
+  }
+};
+
+TEST(Pipeline, ADeliveredBatchIsLeftAloneUntilItIsAnnouncedAsReused) {
+  struct Case {
+    unsigned helpers;
+    size_t batch;
+    int count;
+  } cases[] = {{3, 8, 200}, {1, 4, 50}, {2, 64, 640}, {0, 16, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.helpers) + " helpers, batches of " + std::to_string(c.batch));
+    WorkerPool pool(c.helpers);
+    Kept kept;
+    {
+      Pipeline<Item, SquareUnlessKept, Keep> pipeline(pool, c.batch, SquareUnlessKept{&kept},
+                                                      Keep{&kept});
+      for (int k = 0; k < c.count; ++k) {
+        pipeline.next() = Item{k, -1, {}};
+        pipeline.push();
+      }
+      pipeline.finish();
+    }
+    EXPECT_FALSE(kept.fault);
+    EXPECT_GT(kept.reused, 0);
+    ASSERT_EQ(kept.delivered.size(), static_cast<size_t>(c.count));
+    for (int k = 0; k < c.count; ++k) EXPECT_EQ(kept.delivered[k], k);
+  }
 }
 
 }  // namespace

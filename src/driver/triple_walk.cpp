@@ -22,7 +22,7 @@ namespace obr {
 
 namespace {
 
-// Triples to a batch; the two batches' blocks hold up to about 2 MB at full size.
+// Triples to a batch; the three batches' blocks hold up to about 3 MB at full size.
 constexpr size_t BATCH = 64;
 
 struct Pending {

@@ -47,7 +47,8 @@ class Pipeline {
       process_range(batches_[filling_], 0, taken_);
       deliver_batch(batches_[filling_], taken_);
     } else {
-      hand_over();
+      // An empty last batch is not handed over: its round would never be waited for.
+      if (taken_ > 0) hand_over();
       deliver_processed();
     }
     taken_ = 0;

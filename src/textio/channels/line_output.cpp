@@ -11,14 +11,14 @@ namespace obr {
 
 namespace {
 
-// Past `done` more bytes of the pieces from `first` on: the first piece not written whole,
-// with its written part cut off.
-size_t skip_written(std::vector<iovec>& pieces, size_t first, size_t done) {
-  while (first < pieces.size() && done >= pieces[first].iov_len) {
+// Past `done` more bytes of the `count` pieces from `first` on: the first piece not written
+// whole, with its written part cut off.
+size_t skip_written(iovec* pieces, size_t count, size_t first, size_t done) {
+  while (first < count && done >= pieces[first].iov_len) {
     done -= pieces[first].iov_len;
     ++first;
   }
-  if (first < pieces.size()) {
+  if (first < count) {
     pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + done;
     pieces[first].iov_len -= done;
   }
@@ -39,6 +39,7 @@ void LineOutput::reset() {
 void LineOutput::start() {
   buffer_.reserve(CAPACITY);
   held_.reserve(MOST_HELD);
+  pieces_.resize(MOST_HELD + 1);
 }
 
 void LineOutput::grow_for(size_t length) {
@@ -46,6 +47,7 @@ void LineOutput::grow_for(size_t length) {
 }
 
 void LineOutput::hold(std::string_view bytes) {
+  if (bytes.empty()) return;  // a write of no bytes would look like a failed one
   if (held_.size() == MOST_HELD) copy_held(held_.size(), 0);
   held_.push_back({const_cast<char*>(bytes.data()), bytes.size()});
   held_bytes_ += bytes.size();
@@ -74,25 +76,24 @@ void LineOutput::discard() {
   held_bytes_ = 0;
 }
 
-std::vector<iovec> LineOutput::pieces() {
-  std::vector<iovec> all;
-  all.reserve(held_.size() + 1);
-  if (used_ > 0) all.push_back({buffer_.data(), used_});
-  all.insert(all.end(), held_.begin(), held_.end());
-  return all;
+size_t LineOutput::fill_pieces() {
+  size_t count = 0;
+  if (used_ > 0) pieces_[count++] = {buffer_.data(), used_};
+  for (const iovec& piece : held_) pieces_[count++] = piece;
+  return count;
 }
 
 bool LineOutput::flush(int fd, int& errno_out) {
-  std::vector<iovec> left = pieces();
+  const size_t count = fill_pieces();
   size_t first = 0;
   size_t done = 0;
-  while (first < left.size()) {
+  while (first < count) {
     // One call whatever the pieces, so that the same lines are written by the same calls
     // whether they were held or buffered.
-    const ssize_t put = ::writev(fd, left.data() + first, static_cast<int>(left.size() - first));
+    const ssize_t put = ::writev(fd, pieces_.data() + first, static_cast<int>(count - first));
     if (put > 0) {
       done += static_cast<size_t>(put);
-      first = skip_written(left, first, static_cast<size_t>(put));
+      first = skip_written(pieces_.data(), count, first, static_cast<size_t>(put));
       continue;
     }
     if (put < 0 && errno == EINTR) continue;
@@ -112,7 +113,9 @@ bool LineOutput::flush(int fd, int& errno_out) {
 
 void LineOutput::keep_unwritten(size_t done) {
   size_t offset = 0;
-  for (const iovec& piece : pieces()) {
+  const size_t count = fill_pieces();
+  for (size_t k = 0; k < count; ++k) {
+    const iovec& piece = pieces_[k];
     const size_t in_piece = std::min(piece.iov_len, done - std::min(done, offset));
     const void* feed = in_piece > 0 ? ::memrchr(piece.iov_base, '\n', in_piece) : nullptr;
     if (feed != nullptr) {

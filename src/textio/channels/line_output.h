@@ -54,8 +54,8 @@ class LineOutput {
   uint64_t whole_lines_end() const { return whole_lines_end_; }
 
  private:
-  // The pieces to write: the buffered lines, then the held ones.
-  std::vector<iovec> pieces();
+  // The pieces to write into pieces_: the buffered lines, then the held ones; their count.
+  size_t fill_pieces();
   // Moves the first `count` held pieces, from `skip` bytes into them, to the buffer's end.
   void copy_held(size_t count, size_t skip);
   // After a failed write of the first `done` bytes of the pieces: the end of the last whole
@@ -64,7 +64,10 @@ class LineOutput {
 
   ByteBuffer buffer_;
   size_t used_ = 0;
-  std::vector<iovec> held_;
+  std::vector<iovec> held_;  // at most MOST_HELD, reserved at the start
+  // For the writes, taken with the buffer so that they allocate nothing: a failed one may be
+  // the one that a refusal of memory then has to write out.
+  std::vector<iovec> pieces_;
   size_t held_bytes_ = 0;
   uint64_t first_held_ = 0;  // the count of pieces held before held_[0]
   uint64_t written_ = 0;
