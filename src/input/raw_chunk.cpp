@@ -77,10 +77,6 @@ const char* first_record_start(const char* bytes, const char* from, const char* 
   return nullptr;
 }
 
-}  // namespace
-
-namespace {
-
 // Where chunk k's bytes begin in the file: a little before the chunk, for the line before it.
 uint64_t read_base(const ChunkPlan& plan, uint64_t k) {
   const uint64_t begin = plan.begin(k);

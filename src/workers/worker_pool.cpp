@@ -37,7 +37,7 @@ void WorkerPool::start_threads() {
 }
 
 void WorkerPool::start(Task task) {
-  if (!started_) start_threads();
+  start_threads_now();
   if (threads_.empty()) {
     task(0, 1);
     return;
