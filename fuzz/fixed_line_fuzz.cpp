@@ -1,6 +1,8 @@
 // The fixed-field line reader over arbitrary bytes, and the layout writers over arbitrary
 // values: every line has its layout's length, and every real field is the exact rounding of
-// its value (checked against the C library) or asterisks.
+// its value (checked against the C library) or asterisks; the writer of many fields at once
+// gives on every path the fields of the one-by-one writer.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,9 @@
 #include "formats/file_layouts.h"
 #include "fuzz/memory_file.h"
 #include "fuzz/run_ended.h"
+#include "store/record_store.h"
 #include "textio/channels/channel_table.h"
+#include "textio/fixed_field/f7_3_words.h"
 #include "textio/fixed_field/field_format.h"
 #include "textio/fixed_field/fixed_line.h"
 #include "textio/fixed_field/layout_writer.h"
@@ -79,10 +83,32 @@ void build_every_layout(const uint8_t* data, size_t size) {
   if (obr::build_fixed_line(line, obr::FILE_HEADER_LAYOUT, header) != 55) std::abort();
 }
 
+// The input's words as numbers of thousandths, folded mostly into and around the range of the
+// field: every path of the writer of many fields gives what the one-by-one path gives.
+void write_many_fields(const uint8_t* data, size_t size) {
+  int32_t thousandths[64];
+  const size_t count = std::min(size / sizeof(int32_t), std::size(thousandths));
+  std::memcpy(thousandths, data, count * sizeof(int32_t));
+  for (size_t k = 0; k < count; ++k) {
+    if (thousandths[k] % 7 != 0) thousandths[k] %= 1100000;
+  }
+  const int32_t below_all = obr::RecordStore::last_mark();
+  uint64_t expected[64];
+  const bool fits = obr::f7_3_words_detail::one_by_one(thousandths, count, below_all, expected);
+  auto check = [&](bool (*write)(const int32_t*, size_t, int32_t, uint64_t*)) {
+    uint64_t words[64];
+    if (write(thousandths, count, below_all, words) != fits) std::abort();
+    if (fits && std::memcmp(words, expected, count * sizeof(uint64_t)) != 0) std::abort();
+  };
+  check(obr::f7_3_words_detail::baseline);
+  if (obr::f7_3_words_detail::avx2_usable()) check(obr::f7_3_words_detail::avx2);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   build_every_layout(data, size);
+  write_many_fields(data, size);
   // One table for every input, so that its line buffer is allocated once.
   static obr::ChannelTable table;
   obr::Channel& channel = table.channel(1);

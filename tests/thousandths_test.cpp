@@ -1,6 +1,7 @@
 // Sample values kept as thousandths: the store must give back every value exactly as it was
 // set, and the F7.3 field written from the thousandths must be the field that the general
 // writer makes of the value itself, for every number of thousandths the store may hold.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,10 +10,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "store/record_store.h"
+#include "textio/fixed_field/f7_3_words.h"
 #include "textio/fixed_field/field_format.h"
 #include "textio/fixed_field/fixed_point.h"
 
@@ -118,52 +121,91 @@ std::string word_text(uint64_t word) {
   return std::string(bytes, sizeof bytes);
 }
 
-// Four fields at a time, against the writer of one field: every number of thousandths in
-// every lane, each beside neighbours that fit, and random sets of four with values that do not
-// fit or are not numbers of thousandths (marks at and below the bound), which it refuses.
-TEST(Thousandths, FourFieldsAtOnceAreTheFieldsOneByOne) {
-  const int32_t below_all = RecordStore::last_mark();
-  const auto expect_same = [below_all](const int32_t* four) {
-    char fast[32] = {};
-    char by_words[32] = {};
-    const bool fast_fits = fixed_point::four_blank_and_f7_3_of_thousandths(four, below_all, fast);
-    uint64_t plain[4];
-    bool plain_fits = true;
-    for (int k = 0; k < 4; ++k) {
-      unsigned overflowed = 0;
-      plain_fits &= four[k] > below_all;
-      plain[k] = fixed_point::blank_and_f7_3_of_thousandths(four[k], overflowed);
-      plain_fits &= overflowed == 0;
+// The paths of the writer of many fields; the AVX2 one only where the processor has it.
+struct WordsPath {
+  const char* name;
+  bool (*write)(const int32_t*, size_t, int32_t, uint64_t*);
+};
+std::vector<WordsPath> usable_words_paths() {
+  std::vector<WordsPath> paths = {{"one by one", f7_3_words_detail::one_by_one},
+                                  {"baseline", f7_3_words_detail::baseline},
+                                  {"chosen", f7_3_words}};
+  if (f7_3_words_detail::avx2_usable()) paths.push_back({"avx2", f7_3_words_detail::avx2});
+  return paths;
+}
+
+// Every number of thousandths that fits the field, by every path, in runs of every length from
+// 1 to 20 (so in every lane, and in every overlap of a last group with the one before), against
+// the exact decimal text.
+TEST(Thousandths, ManyFieldsAtOnceAreTheExactDecimals) {
+  constexpr int32_t LOWEST = -99999, HIGHEST = 999999;
+  std::vector<int32_t> values;
+  std::vector<std::string> expected;
+  for (int32_t t = LOWEST; t <= HIGHEST; ++t) {
+    values.push_back(t);
+    expected.push_back(independent_f7_3(thousandths_text(t)));
+  }
+  for (const WordsPath& path : usable_words_paths()) {
+    std::vector<uint64_t> words(values.size());
+    size_t length = 1;
+    for (size_t start = 0; start < values.size(); start += length, length = length % 20 + 1) {
+      const size_t count = std::min(length, values.size() - start);
+      ASSERT_TRUE(
+          path.write(values.data() + start, count, RecordStore::last_mark(), words.data() + start))
+          << path.name << " at " << values[start];
     }
-    ASSERT_EQ(fast_fits, plain_fits)
-        << four[0] << ' ' << four[1] << ' ' << four[2] << ' ' << four[3];
-    ASSERT_EQ(fixed_point::four_blank_and_f7_3_of_thousandths_by_words(four, below_all, by_words),
-              plain_fits);
-    if (!fast_fits) return;
-    for (int k = 0; k < 4; ++k) {
-      ASSERT_EQ(std::string(fast + 8 * k, 8), word_text(plain[k])) << four[k];
-      ASSERT_EQ(std::string(by_words + 8 * k, 8), word_text(plain[k])) << four[k];
-    }
-  };
-  for (int32_t t = -1100000; t <= 1100000; ++t) {
-    for (int lane = 0; lane < 4; ++lane) {
-      int32_t four[4] = {-99999, 999999, 0, -1};
-      four[lane] = t;
-      expect_same(four);
+    for (size_t k = 0; k < values.size(); ++k) {
+      ASSERT_EQ(word_text(words[k]), expected[k]) << path.name << " " << values[k];
     }
   }
+}
+
+// A value that does not fit its field or is no number of thousandths (a mark at or below the
+// bound) makes every path refuse the run, wherever it stands; random runs of values that fit
+// and values that do not are refused exactly when one does not, and give the exact decimals
+// otherwise.
+TEST(Thousandths, ManyFieldsAtOnceRefuseWhatDoesNotFit) {
+  const int32_t below_all = RecordStore::last_mark();
   std::mt19937 random(21);
+  std::uniform_int_distribution<int32_t> fitting(-99999, 999999);
+  std::vector<int32_t> refused = {below_all, below_all - 1, INT32_MIN, INT32_MAX};
+  for (int32_t t = -1100000; t < -99999; t += 7) refused.push_back(t);
+  for (int32_t t = 1000000; t <= 1100000; t += 3) refused.push_back(t);
+  refused.push_back(-100000);
+  refused.push_back(1000000);
+  for (const WordsPath& path : usable_words_paths()) {
+    uint64_t words[24];
+    for (size_t n = 0; n < refused.size(); ++n) {
+      int32_t run[24];
+      const size_t count = 1 + n % 24;
+      for (size_t k = 0; k < count; ++k) run[k] = fitting(random);
+      run[n / 24 % count] = refused[n];
+      ASSERT_FALSE(path.write(run, count, below_all, words)) << path.name << " " << refused[n];
+    }
+  }
   const int32_t edges[] = {below_all, below_all + 1, below_all - 1, INT32_MIN, INT32_MAX,
                            -100000,   -99999,        999999,        1000000,   0};
   std::uniform_int_distribution<int32_t> any(-1100000, 1100000);
-  std::uniform_int_distribution<int> pick(0, 15);
-  for (int round = 0; round < 2000000; ++round) {
-    int32_t four[4];
-    for (int32_t& t : four) {
+  std::uniform_int_distribution<int> pick(0, 40);
+  std::uniform_int_distribution<size_t> length(0, 40);
+  const std::vector<WordsPath> paths = usable_words_paths();
+  for (int round = 0; round < 300000; ++round) {
+    int32_t run[40];
+    const size_t count = length(random);
+    bool all_fit = true;
+    for (size_t k = 0; k < count; ++k) {
       const int choice = pick(random);
-      t = choice < 10 ? edges[choice] : any(random);
+      run[k] = choice < 10 ? edges[choice] : choice < 12 ? any(random) : fitting(random);
+      all_fit &= run[k] >= -99999 && run[k] <= 999999;
     }
-    expect_same(four);
+    for (const WordsPath& path : paths) {
+      uint64_t words[40];
+      ASSERT_EQ(path.write(run, count, below_all, words), all_fit) << path.name;
+      for (size_t k = 0; all_fit && k < count; ++k) {
+        ASSERT_EQ(word_text(words[k]), independent_f7_3(thousandths_text(run[k])))
+            << path.name << " " << run[k];
+      }
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "textio/channels/channel_table.h"
 #include "textio/channels/line_block.h"
 #include "textio/channels/open_file.h"
+#include "textio/fixed_field/f7_3_words.h"
 #include "textio/fixed_field/fixed_line.h"
 #include "textio/fixed_field/fixed_point.h"
 #include "textio/fixed_field/layout_writer.h"
@@ -72,18 +73,50 @@ bool build_sample_line_from_thousandths(char* out, const RecordStore& store, int
                                              first, wide)) {
     return false;
   }
-  // The other four straight into the line, four at a time where each fits its field.
-  if (!fixed_point::four_blank_and_f7_3_of_thousandths(store.sample_entries(r, j) + 1,
-                                                       RecordStore::last_mark(), out + 8)) {
-    uint64_t words[4];
+  // The other four straight into the line where each fits its field.
+  uint64_t words[4];
+  if (!f7_3_words(store.sample_entries(r, j) + 1, 4, RecordStore::last_mark(), words)) {
     for (int k = 1; k < 5; ++k) {
       if (!store.exact_thousandths(r, j, k, t)) return false;
       words[k - 1] = fixed_point::blank_and_f7_3_of_thousandths(t, wide);
     }
-    std::memcpy(out + 8, words, sizeof words);
   }
   std::memcpy(out, &first, sizeof first);
+  std::memcpy(out + 8, words, sizeof words);
   std::memcpy(out + 40, " 0", 2);
+  overflowed += wide;
+  return true;
+}
+
+// Every sample line of record r at once, when all its values are in thousandths and fit their
+// fields, apart from a corrected first value, which is written from its double; false, with
+// nothing written, otherwise. Nearly every record of a data set is written this way.
+bool write_sample_lines_at_once(LineBlock& lines, const RecordStore& store, int r, RecordRole role,
+                                const CorrectedValues& corrected, unsigned& overflowed) {
+  constexpr size_t FIELDS = 5;
+  const int n = store.sample_count(r);
+  if (n < 1 || n > MAX_SAMPLES) return n == 0;
+  uint64_t words[FIELDS * MAX_SAMPLES];
+  const size_t count = FIELDS * static_cast<size_t>(n);
+  if (!f7_3_words(store.sample_entries(r, 1), count, RecordStore::last_mark(), words)) {
+    return false;
+  }
+  unsigned wide = 0;  // counted only once every line is built
+  if (role != RecordRole::unchanged) {
+    for (int j = 1; j <= n; ++j) {
+      if (!fixed_point::blank_and_f7_3_of(first_sample_value(store, r, j, role, corrected),
+                                          words[FIELDS * static_cast<size_t>(j - 1)], wide)) {
+        return false;
+      }
+    }
+  }
+  static_assert(SAMPLE_LAYOUT.line_length == 42);
+  for (size_t k = 0; k < count; k += FIELDS) {
+    char* out = lines.begin_line(SAMPLE_LAYOUT.line_length);
+    std::memcpy(out, words + k, FIELDS * sizeof(uint64_t));
+    std::memcpy(out + 40, " 0", 2);
+    lines.end_line(SAMPLE_LAYOUT.line_length);
+  }
   overflowed += wide;
   return true;
 }
@@ -147,6 +180,7 @@ unsigned format_output_record(LineBlock& lines, const RecordStore& store, int r,
   unsigned overflowed = 0;
   write_header_line1(lines, store, r, role, overflowed);
   write_header_line2(lines, store, r, overflowed);
+  if (write_sample_lines_at_once(lines, store, r, role, corrected, overflowed)) return overflowed;
   const int n = store.sample_count(r);
   for (int j = 1; j <= n; ++j) write_sample_line(lines, store, r, j, role, corrected, overflowed);
   return overflowed;

@@ -9,10 +9,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace obr {
 
 namespace fixed_point {
@@ -141,98 +137,6 @@ inline uint64_t blank_and_f7_3_of_thousandths(int32_t thousandths, unsigned& ove
 inline uint64_t blank_and_f7_3_of_thousandths(int32_t thousandths) {
   unsigned overflowed = 0;
   return blank_and_f7_3_of_thousandths(thousandths, overflowed);
-}
-
-// The same as four_blank_and_f7_3_of_thousandths below, a field at a time: where the
-// baseline has no vector instructions, and the tests' reference for the vector writer.
-inline bool four_blank_and_f7_3_of_thousandths_by_words(const int32_t* thousandths,
-                                                        int32_t below_all, char* out) {
-  uint64_t four[4];
-  unsigned overflowed = 0;
-  for (int k = 0; k < 4; ++k) {
-    if (thousandths[k] <= below_all) return false;
-    four[k] = blank_and_f7_3_of_thousandths(thousandths[k], overflowed);
-  }
-  if (overflowed != 0) return false;
-  std::memcpy(out, four, sizeof four);
-  return true;
-}
-
-// The words of blank_and_f7_3_of_thousandths for four numbers of thousandths, each above
-// `below_all` and fitting its field, as 32 bytes at `out`; false, with nothing written, when
-// one does not.
-inline bool four_blank_and_f7_3_of_thousandths(const int32_t* thousandths, int32_t below_all,
-                                               char* out) {
-#if defined(__SSE2__)
-  // The scalar arithmetic four fields at a time, in instructions of the x86-64 baseline: the
-  // magnitude split into its integer part and its decimals, each of those into three digits,
-  // and the digits, blanks and sign placed in the 16-bit halves of each field's word.
-  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(thousandths));
-  const __m128i negative = _mm_srai_epi32(t, 31);
-  const __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(t, negative), negative);
-  // -99.999 and 999.999 fill the field; a value below `below_all` is not one to write here.
-  const __m128i limit =
-      _mm_sub_epi32(_mm_set1_epi32(1000000), _mm_and_si128(negative, _mm_set1_epi32(900000)));
-  const __m128i refused =
-      _mm_or_si128(_mm_cmpgt_epi32(magnitude, _mm_sub_epi32(limit, _mm_set1_epi32(1))),
-                   _mm_cmpgt_epi32(_mm_set1_epi32(below_all + 1), t));
-  if (_mm_movemask_epi8(refused) != 0) return false;
-  // The integer part, magnitude / 1000, as (magnitude * ceil(2^38 / 1000)) >> 38, exact for
-  // every magnitude below 2^32; the decimals as magnitude - 1000 * integer part.
-  const __m128i reciprocal = _mm_set1_epi32(274877907);
-  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(magnitude, reciprocal), 38);
-  const __m128i odd = _mm_slli_epi64(
-      _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(magnitude, 32), reciprocal), 38), 32);
-  const __m128i integer = _mm_or_si128(even, odd);
-  const __m128i decimals = _mm_sub_epi32(
-      magnitude,
-      _mm_sub_epi32(_mm_slli_epi32(integer, 10),
-                    _mm_add_epi32(_mm_slli_epi32(integer, 4), _mm_slli_epi32(integer, 3))));
-  // In 16-bit lanes, each field's four halves: integer, integer, decimals, decimals.
-  const __m128i integers = _mm_packs_epi32(integer, integer);
-  const __m128i decimal_parts = _mm_packs_epi32(decimals, decimals);
-  const __m128i doubled_integers = _mm_unpacklo_epi16(integers, integers);
-  const __m128i doubled_decimals = _mm_unpacklo_epi16(decimal_parts, decimal_parts);
-  const __m128i signs = _mm_packs_epi32(negative, negative);
-  const __m128i doubled_signs = _mm_unpacklo_epi16(signs, signs);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i odd_halves = _mm_set_epi16(-1, 0, -1, 0, -1, 0, -1, 0);
-  const __m128i decimal_halves = _mm_set_epi16(-1, -1, 0, 0, -1, -1, 0, 0);
-  const __m128i low_bytes = _mm_set_epi16(0, '.', 0, ' ', 0, '.', 0, ' ');
-  const __m128i zeros = _mm_set1_epi16('0');
-  auto select = [](__m128i mask, __m128i a, __m128i b) {
-    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-  };
-  auto two_fields = [&](__m128i x, __m128i negative_halves) {
-    // Hundreds, tens and ones of each half (every half below 1000): x * 41 >> 12 is x / 100
-    // and y * 103 >> 10 is y / 10 in that range.
-    const __m128i hundreds = _mm_srli_epi16(_mm_mullo_epi16(x, _mm_set1_epi16(41)), 12);
-    const __m128i below_hundred = _mm_sub_epi16(x, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
-    const __m128i tens = _mm_srli_epi16(_mm_mullo_epi16(below_hundred, _mm_set1_epi16(103)), 10);
-    const __m128i ones = _mm_sub_epi16(below_hundred, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
-    // The decimals keep every digit; the integer part drops its leading zeros, the sign
-    // standing just before its first digit.
-    const __m128i wide = _mm_or_si128(decimal_halves, _mm_cmpgt_epi16(x, _mm_set1_epi16(99)));
-    const __m128i two_digits = _mm_or_si128(decimal_halves, _mm_cmpgt_epi16(x, _mm_set1_epi16(9)));
-    const __m128i sign = _mm_add_epi16(_mm_set1_epi16(' '),
-                                       _mm_and_si128(negative_halves, _mm_set1_epi16('-' - ' ')));
-    const __m128i first =
-        select(wide, _mm_add_epi16(hundreds, zeros), select(two_digits, sign, _mm_set1_epi16(' ')));
-    const __m128i second = select(two_digits, _mm_add_epi16(tens, zeros), sign);
-    const __m128i even_value = _mm_or_si128(low_bytes, _mm_slli_epi16(first, 8));
-    const __m128i odd_value = _mm_or_si128(second, _mm_slli_epi16(_mm_add_epi16(ones, zeros), 8));
-    return select(odd_halves, odd_value, even_value);
-  };
-  const __m128i low = two_fields(_mm_unpacklo_epi32(doubled_integers, doubled_decimals),
-                                 _mm_unpacklo_epi32(doubled_signs, zero));
-  const __m128i high = two_fields(_mm_unpackhi_epi32(doubled_integers, doubled_decimals),
-                                  _mm_unpackhi_epi32(doubled_signs, zero));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), high);
-  return true;
-#else
-  return four_blank_and_f7_3_of_thousandths_by_words(thousandths, below_all, out);
-#endif
 }
 
 }  // namespace fixed_point
