@@ -82,6 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reals.assign(count, 0.0);
   const Outcome columns = read_all(data + 2, size - 2, reals, [&](obr::Channel& channel) {
     const std::string_view unread = channel.unread_input();
+    if (obr::sample_columns_length(unread) !=
+        obr::sample_columns_detail::sample_columns_length_by_classes(unread)) {
+      std::abort();  // the two recognitions of a line in columns agree
+    }
     if (const size_t length = obr::sample_columns_length(unread); length != 0) {
       int32_t thousandths[5];
       if (obr::sample_columns_thousandths(unread.data(), thousandths)) {

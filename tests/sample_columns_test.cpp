@@ -133,6 +133,7 @@ TEST(SampleColumns, LineEndsAndNearMisses) {
   for (const Case& c : cases) {
     const Unread unread(c.text);
     EXPECT_EQ(sample_columns_length(unread.view()), c.length) << '"' << c.text << '"';
+    EXPECT_EQ(sample_columns_detail::sample_columns_length_by_classes(unread.view()), c.length);
   }
   // Leading zeros are digits; a negative zero is left to the general reader.
   Values v{};
@@ -144,12 +145,13 @@ TEST(SampleColumns, LineEndsAndNearMisses) {
   EXPECT_EQ(v, (Values{-0.5, 0.0, 0.0, 10.25, 2.0}));
 }
 
-// Valid lines with one to three bytes replaced: whatever is still accepted must be one whole
-// line and read as the general reader reads it.
+// Valid lines with one to three bytes replaced: the recognition in vector instructions and the
+// one by byte classes must agree, and whatever is still accepted must be one whole line and read
+// as the general reader reads it.
 TEST(SampleColumns, MutatedLinesAcceptedOnlyWhenTheGeneralReaderAgrees) {
   std::mt19937_64 rng(11);
   std::uniform_int_distribution<int32_t> any(-99999, 999999);
-  const char alphabet[] = "0123456789 -+.\t,/\r\nEeD*'x";
+  const char alphabet[] = "0123456789 -+.\t,/:\r\nEeD*'x";
   int accepted = 0;
   for (int n = 0; n < 1000000; ++n) {
     std::string line;
@@ -160,6 +162,8 @@ TEST(SampleColumns, MutatedLinesAcceptedOnlyWhenTheGeneralReaderAgrees) {
     }
     const Unread unread(line);
     const size_t length = sample_columns_length(unread.view());
+    ASSERT_EQ(length, sample_columns_detail::sample_columns_length_by_classes(unread.view()))
+        << line;
     if (length == 0) continue;
     ++accepted;
     // One whole line: its only line feed is its last byte.

@@ -101,13 +101,58 @@ inline bool sample_columns_thousandths_by_words(const char* line, int32_t* thous
 // The bytes of the five values of a line in columns.
 inline constexpr size_t SAMPLE_COLUMNS_LENGTH = sample_columns_detail::VALUES_LENGTH;
 
+namespace sample_columns_detail {
+
+// The recognition by byte classes: where the baseline has no vector instructions, and the
+// tests' reference for the recognition below.
+inline size_t sample_columns_length_by_classes(std::string_view unread) {
+  if (unread.size() < VALUES_LENGTH + 1) return 0;
+  if (!fields_in_columns(classify_columns(unread.data()))) return 0;
+  return line_end_length(unread.data(), unread.size());
+}
+
+#if defined(__SSE2__)
+// Two fields against their columns at once: a bit for each of the sixteen bytes at p that holds
+// what its column allows. XORed with " 000.000" a field has zeros where the blank and the period
+// stand and 0 to 9 where its digits do; the two columns before the units hold a blank, a minus
+// or a digit, and the first of them a blank unless the second holds a digit.
+inline unsigned columns_bits(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i t = _mm_xor_si128(v, _mm_setr_epi8(' ', '0', '0', '0', '.', '0', '0', '0', ' ', '0',
+                                                   '0', '0', '.', '0', '0', '0'));
+  const __m128i most = _mm_setr_epi8(0, -1, -1, 9, 0, 9, 9, 9, 0, -1, -1, 9, 0, 9, 9, 9);
+  const __m128i fixed = _mm_cmpeq_epi8(_mm_min_epu8(t, most), t);
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t);
+  const __m128i space = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+  const __m128i sign_or_digit = _mm_or_si128(digit, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+  const __m128i not_integer =
+      _mm_setr_epi8(-1, 0, 0, -1, -1, -1, -1, -1, -1, 0, 0, -1, -1, -1, -1, -1);
+  const __m128i not_first =
+      _mm_setr_epi8(-1, 0, -1, -1, -1, -1, -1, -1, -1, 0, -1, -1, -1, -1, -1, -1);
+  const __m128i in_class = _mm_or_si128(_mm_or_si128(space, sign_or_digit), not_integer);
+  const __m128i ordered = _mm_or_si128(_mm_or_si128(space, _mm_srli_si128(digit, 1)), not_first);
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_and_si128(fixed, _mm_and_si128(in_class, ordered))));
+}
+#endif
+
+}  // namespace sample_columns_detail
+
 // The bytes of the sample line in columns at the front of `unread`, line end included; 0 when
 // it holds none. At least 48 bytes from unread.data() on must be readable.
 inline size_t sample_columns_length(std::string_view unread) {
   using namespace sample_columns_detail;
+#if defined(__SSE2__)
   if (unread.size() < VALUES_LENGTH + 1) return 0;
-  if (!fields_in_columns(classify_columns(unread.data()))) return 0;
-  return line_end_length(unread.data(), unread.size());
+  const char* p = unread.data();
+  // The third sixteen bytes hold the fifth field and then what follows the values.
+  if ((columns_bits(p) & columns_bits(p + 16) & (columns_bits(p + 32) | 0xff00)) != 0xffff) {
+    return 0;
+  }
+  return line_end_length(p, unread.size());
+#else
+  return sample_columns_length_by_classes(unread);
+#endif
 }
 
 // The five values of a line that sample_columns_length has accepted, in thousandths: each
