@@ -1,11 +1,13 @@
 // The free-form reader over arbitrary bytes: the first bytes choose a list of integer and
 // real targets, the rest is the file. Reads repeat until the end of the file or a diagnostic.
 // When the targets are five reals, the file is read again by the sample lines' read of lines
-// in columns; it must give the same values and end in the same way.
+// in columns; it must give the same values and end in the same way. The file's bytes are also
+// read as lines in columns many at a time, on every path, and one by one, which must agree.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,10 +56,42 @@ Outcome read_all(const uint8_t* data, size_t size, const std::vector<double>& re
   return outcome;
 }
 
+// The reading of many lines in columns at once, on every path, takes the lines that the
+// recognition by classes and the conversion a word at a time take one by one.
+void check_lines_paths(const uint8_t* data, size_t size) {
+  namespace detail = obr::sample_columns_detail;
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  bytes.append(64, '\0');  // the slack of a line buffer
+  const std::string_view unread(bytes.data(), size);
+  constexpr size_t MOST = 120;
+  int32_t expected[5 * MOST];
+  size_t expected_lines = 0;
+  size_t at = 0;
+  for (; expected_lines < MOST; ++expected_lines) {
+    const size_t length = detail::sample_columns_length_by_classes(unread.substr(at));
+    if (length == 0 || !detail::sample_columns_thousandths_by_words(
+                           bytes.data() + at, expected + 5 * expected_lines)) {
+      break;
+    }
+    at += length;
+  }
+  auto check = [&](size_t (*read)(std::string_view, size_t, int32_t*, size_t&)) {
+    int32_t thousandths[5 * MOST];
+    size_t taken_bytes = 0;
+    if (read(unread, MOST, thousandths, taken_bytes) != expected_lines || taken_bytes != at ||
+        std::memcmp(thousandths, expected, 5 * expected_lines * sizeof(int32_t)) != 0) {
+      std::abort();
+    }
+  };
+  check(detail::sample_columns_lines_baseline);
+  if (detail::avx2_usable()) check(detail::sample_columns_lines_avx2);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
+  check_lines_paths(data + 2, size - 2);
   // Byte 0: the number of targets (0 to 15); byte 1: their types, a bit each, repeating.
   const size_t count = data[0] & 15;
   const uint8_t types = data[1];

@@ -2,7 +2,8 @@
 // reading of the same bytes and against strtod: every value of the columns' range in every
 // field, the line ends, a table of near misses, and lines mutated at random. Whatever the
 // columns reader accepts, the general reader must read to the same values, bit for bit; the
-// conversion in vector instructions and the one a word at a time must agree.
+// conversion in vector instructions and the one a word at a time must agree, and so must the
+// reading of many lines at once, on every path, and the lines read one by one.
 #include "textio/free_form/sample_columns.h"
 
 #include <array>
@@ -53,6 +54,15 @@ bool general_values(const std::string& text, size_t length, Values& values) {
   return read_plain_reals(unread.view(), values);
 }
 
+// The conversion's path in vector instructions beside the one a word at a time.
+struct Conversion {
+  const char* name;
+  bool (*convert)(const char*, int32_t*);
+};
+std::vector<Conversion> conversions() {
+  return {{"baseline", sample_columns_detail::sample_columns_thousandths_baseline}};
+}
+
 std::string field(int32_t thousandths) {
   char text[16];
   std::snprintf(text, sizeof text, "%8.3f", thousandths / 1e3);
@@ -83,12 +93,11 @@ TEST(SampleColumns, EveryValueInEveryFieldReadsAsStrtodAndTheGeneralReader) {
       ASSERT_EQ(sample_columns_length(unread.view()), 42u) << line;
       int32_t thousandths[5];
       ASSERT_TRUE(sample_columns_thousandths(unread.bytes.data(), thousandths)) << line;
-      int32_t by_words[5];
-      ASSERT_TRUE(sample_columns_detail::sample_columns_thousandths_by_words(unread.bytes.data(),
-                                                                             by_words));
-      for (unsigned k = 0; k < 5; ++k) {
-        ASSERT_EQ(thousandths[k], around[k]) << line;
-        ASSERT_EQ(by_words[k], around[k]) << line;
+      for (unsigned k = 0; k < 5; ++k) ASSERT_EQ(thousandths[k], around[k]) << line;
+      for (const Conversion& conversion : conversions()) {
+        int32_t by_path[5];
+        ASSERT_TRUE(conversion.convert(unread.bytes.data(), by_path)) << conversion.name;
+        for (unsigned k = 0; k < 5; ++k) ASSERT_EQ(by_path[k], around[k]) << conversion.name;
       }
       ASSERT_EQ(bits_of(thousandths[place] / 1e3), expected) << text;
       if (t % 89 == 0) {  // the general reader is slower; a sample of the lines is plenty
@@ -171,13 +180,15 @@ TEST(SampleColumns, MutatedLinesAcceptedOnlyWhenTheGeneralReaderAgrees) {
     Values columns{};
     Values general{};
     ASSERT_TRUE(general_values(line, SAMPLE_COLUMNS_LENGTH, general)) << line;
-    int32_t vector[5];
     int32_t by_words[5];
-    const bool in_thousandths = sample_columns_thousandths(unread.bytes.data(), vector);
-    ASSERT_EQ(
-        sample_columns_detail::sample_columns_thousandths_by_words(unread.bytes.data(), by_words),
-        in_thousandths);
-    for (size_t k = 0; k < 5; ++k) ASSERT_EQ(vector[k], by_words[k]) << line;
+    const bool in_thousandths =
+        sample_columns_detail::sample_columns_thousandths_by_words(unread.bytes.data(), by_words);
+    for (const Conversion& conversion : conversions()) {
+      int32_t by_path[5];
+      ASSERT_EQ(conversion.convert(unread.bytes.data(), by_path), in_thousandths)
+          << conversion.name << " " << line;
+      for (size_t k = 0; k < 5; ++k) ASSERT_EQ(by_path[k], by_words[k]) << conversion.name << line;
+    }
     if (columns_values(unread.bytes.data(), columns)) {
       for (size_t k = 0; k < 5; ++k) ASSERT_EQ(bits_of(columns[k]), bits_of(general[k])) << line;
     } else {
@@ -187,6 +198,72 @@ TEST(SampleColumns, MutatedLinesAcceptedOnlyWhenTheGeneralReaderAgrees) {
     }
   }
   EXPECT_GT(accepted, 100000);  // the mutations leave many lines valid
+}
+
+// The paths of the reading of many lines at once; AVX2 only where the processor has it.
+struct LinesPath {
+  const char* name;
+  size_t (*read)(std::string_view, size_t, int32_t*, size_t&);
+};
+std::vector<LinesPath> lines_paths() {
+  std::vector<LinesPath> paths = {
+      {"baseline", sample_columns_detail::sample_columns_lines_baseline},
+      {"chosen", sample_columns_lines}};
+  if (sample_columns_detail::avx2_usable()) {
+    paths.push_back({"avx2", sample_columns_detail::sample_columns_lines_avx2});
+  }
+  return paths;
+}
+
+// Runs of lines in columns with every line end, now and then a line mutated as above, a
+// negative zero or the end of the bytes, and a limit on the lines: every path takes the lines
+// that the recognition by classes and the conversion a word at a time take one by one, stops
+// where they stop, and gives their values.
+TEST(SampleColumns, ManyLinesAtOnceAreTheLinesOneByOne) {
+  std::mt19937_64 rng(17);
+  std::uniform_int_distribution<int32_t> any(-99999, 999999);
+  const char alphabet[] = "0123456789 -+.\t,/:\r\nEeD*'x";
+  const char* const ends[] = {"\r\n", "\n", " 0\r\n", " 0\n"};
+  const std::vector<LinesPath> paths = lines_paths();
+  for (int n = 0; n < 100000; ++n) {
+    std::string text;
+    const size_t lines = rng() % 12;
+    for (size_t k = 0; k < lines; ++k) {
+      std::string line;
+      for (int f = 0; f < 5; ++f)
+        line += rng() % 50 == 0 ? std::string("  -0.000") : field(any(rng));
+      line += ends[rng() % 4];
+      if (rng() % 8 == 0) line[rng() % line.size()] = alphabet[rng() % (sizeof alphabet - 1)];
+      text += line;
+    }
+    if (rng() % 4 == 0 && !text.empty()) text.resize(rng() % text.size());
+    const Unread unread(text);
+    const size_t most = rng() % 14;
+    // One by one.
+    std::vector<int32_t> expected;
+    size_t at = 0;
+    size_t taken = 0;
+    for (; taken < most; ++taken) {
+      const size_t length =
+          sample_columns_detail::sample_columns_length_by_classes(unread.view().substr(at));
+      int32_t values[5];
+      if (length == 0 || !sample_columns_detail::sample_columns_thousandths_by_words(
+                             unread.bytes.data() + at, values)) {
+        break;
+      }
+      expected.insert(expected.end(), values, values + 5);
+      at += length;
+    }
+    for (const LinesPath& path : paths) {
+      std::vector<int32_t> thousandths(5 * most + 5);
+      size_t bytes = 12345;
+      ASSERT_EQ(path.read(unread.view(), most, thousandths.data(), bytes), taken)
+          << path.name << " " << text;
+      ASSERT_EQ(bytes, at) << path.name << " " << text;
+      thousandths.resize(5 * taken);
+      ASSERT_EQ(thousandths, expected) << path.name << " " << text;
+    }
+  }
 }
 
 }  // namespace

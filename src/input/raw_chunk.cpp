@@ -161,15 +161,18 @@ void RawChunk::parse(char* bytes, size_t size, uint64_t base, uint64_t begin, ui
     const char* q = header_line(p, bytes_end, header.values.data());
     if (q != nullptr) q = header_line(q, bytes_end, header.values.data() + 8);
     if (q == nullptr || header.values[12] > MAX_SAMPLES) return;
-    for (int32_t j = 0; j < header.sample_lines(); ++j) {
-      const size_t length = columns_line(q, bytes_end);
-      RecordStore::SampleThousandths line;
-      // A negative zero cannot be told in thousandths: that line is the sequential reader's.
-      if (length == 0 || !sample_columns_thousandths(q, line.data())) return;
-      std::memcpy(written, line.data(), THOUSANDTHS_BYTES);
-      written += THOUSANDTHS_BYTES;
-      q += length;
+    // A line not in columns, or with a negative zero, which thousandths cannot tell, is the
+    // sequential reader's.
+    const auto lines = static_cast<size_t>(header.sample_lines());
+    int32_t thousandths[5 * MAX_SAMPLES];
+    size_t taken_bytes;
+    if (sample_columns_lines({q, static_cast<size_t>(bytes_end - q)}, lines, thousandths,
+                             taken_bytes) != lines) {
+      return;
     }
+    std::memcpy(written, thousandths, lines * THOUSANDTHS_BYTES);
+    written += lines * THOUSANDTHS_BYTES;
+    q += taken_bytes;
     p = q;
     header.end = base + static_cast<uint64_t>(p - bytes);
     headers_.push_back(header);

@@ -1,6 +1,7 @@
 // A sample line in columns converted at once, any other read by the free-form reader.
 #include "input/sample_line.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 
@@ -49,18 +50,15 @@ bool read_sample_line(Channel& channel, RecordStore& store, int r, int j, ReadOb
 }
 
 int take_columns_lines(Channel& channel, RecordStore& store, int r, int j, int last) {
-  const std::string_view unread = channel.unread_input();
-  const char* p = unread.data();
-  const char* const end = p + unread.size();
-  int k = j;
-  for (; k <= last; ++k) {
-    const size_t length = sample_columns_length({p, static_cast<size_t>(end - p)});
-    if (length == 0) break;
-    convert_columns_line(store, p, r, k);
-    p += length;
-  }
-  channel.take_lines(static_cast<size_t>(p - unread.data()), k - j);
-  return k - j;
+  if (j > last) return 0;
+  int32_t thousandths[5 * MAX_SAMPLES];
+  size_t bytes;
+  const size_t most = std::min(static_cast<size_t>(last - j + 1), static_cast<size_t>(MAX_SAMPLES));
+  const auto taken =
+      static_cast<int>(sample_columns_lines(channel.unread_input(), most, thousandths, bytes));
+  store.set_samples_thousandths(r, j, thousandths, taken);
+  channel.take_lines(bytes, taken);
+  return taken;
 }
 
 }  // namespace obr

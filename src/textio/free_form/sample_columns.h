@@ -155,11 +155,10 @@ inline size_t sample_columns_length(std::string_view unread) {
 #endif
 }
 
-// The five values of a line that sample_columns_length has accepted, in thousandths: each
-// value read is exactly its number of thousandths divided by 1000. False for a line with a
-// negative zero ("-0.000"), which thousandths cannot tell from zero.
-inline bool sample_columns_thousandths(const char* line, int32_t* thousandths) {
-  using namespace sample_columns_detail;
+namespace sample_columns_detail {
+
+// The conversion of sample_columns_thousandths in instructions of the x86-64 baseline.
+inline bool sample_columns_thousandths_baseline(const char* line, int32_t* thousandths) {
 #if defined(__SSE2__)
   // The same arithmetic two fields at a time, in instructions of the x86-64 baseline: the
   // digits weighted and summed in pairs, then into the integer part and the decimals, then
@@ -205,6 +204,55 @@ inline bool sample_columns_thousandths(const char* line, int32_t* thousandths) {
 #else
   return sample_columns_thousandths_by_words(line, thousandths);
 #endif
+}
+
+// The lines of sample_columns_lines one after the other, in instructions of the x86-64
+// baseline.
+inline size_t sample_columns_lines_baseline(std::string_view unread, size_t most,
+                                            int32_t* thousandths, size_t& bytes) {
+  size_t k = 0;
+  size_t at = 0;
+  for (; k < most; ++k) {
+    const size_t length = sample_columns_length(unread.substr(at));
+    if (length == 0 || !sample_columns_thousandths_baseline(unread.data() + at, thousandths)) break;
+    thousandths += FIELDS;
+    at += length;
+  }
+  bytes = at;
+  return k;
+}
+
+// The same with AVX2, the first four fields of a line in one vector; only where avx2_usable().
+size_t sample_columns_lines_avx2(std::string_view unread, size_t most, int32_t* thousandths,
+                                 size_t& bytes);
+
+inline bool avx2_usable() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+}  // namespace sample_columns_detail
+
+// The five values of a line that sample_columns_length has accepted, in thousandths: each
+// value read is exactly its number of thousandths divided by 1000. False for a line with a
+// negative zero ("-0.000"), which thousandths cannot tell from zero.
+inline bool sample_columns_thousandths(const char* line, int32_t* thousandths) {
+  return sample_columns_detail::sample_columns_thousandths_baseline(line, thousandths);
+}
+
+// Up to `most` sample lines in columns at the front of `unread`, each converted to five
+// thousandths in `thousandths`, as sample_columns_length and sample_columns_thousandths would
+// take them one by one: the lines taken, the first that is not in columns or holds a negative
+// zero being left, and in `bytes` the bytes they take. At least 48 bytes after each line taken
+// must be readable.
+inline size_t sample_columns_lines(std::string_view unread, size_t most, int32_t* thousandths,
+                                   size_t& bytes) {
+  using namespace sample_columns_detail;
+  return avx2_usable() ? sample_columns_lines_avx2(unread, most, thousandths, bytes)
+                       : sample_columns_lines_baseline(unread, most, thousandths, bytes);
 }
 
 }  // namespace obr
