@@ -110,13 +110,18 @@ bool write_sample_lines_at_once(LineBlock& lines, const RecordStore& store, int 
       }
     }
   }
+  // The lines are built here and added to the block in one copy: a helper builds them faster
+  // here than in a block that the writing thread has just written out from.
   static_assert(SAMPLE_LAYOUT.line_length == 42);
-  for (size_t k = 0; k < count; k += FIELDS) {
-    char* out = lines.begin_line(SAMPLE_LAYOUT.line_length);
+  constexpr size_t LINE_BYTES = SAMPLE_LAYOUT.line_length + LineBlock::TERMINATOR.size();
+  char text[LINE_BYTES * MAX_SAMPLES];
+  char* out = text;
+  for (size_t k = 0; k < count; k += FIELDS, out += LINE_BYTES) {
     std::memcpy(out, words + k, FIELDS * sizeof(uint64_t));
     std::memcpy(out + 40, " 0", 2);
-    lines.end_line(SAMPLE_LAYOUT.line_length);
+    std::memcpy(out + 42, LineBlock::TERMINATOR.data(), LineBlock::TERMINATOR.size());
   }
+  lines.append_lines({text, static_cast<size_t>(out - text)}, n);
   overflowed += wide;
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "textio/channels/byte_buffer.h"
@@ -13,6 +14,9 @@ namespace obr {
 
 class LineBlock {
  public:
+  // What ends every line, as on a channel.
+  static constexpr std::string_view TERMINATOR = "\r\n";
+
   // Room for `size` bytes of lines, so that lines up to that much need no growing.
   void reserve(size_t size) { buffer_.reserve(size); }
 
@@ -23,10 +27,17 @@ class LineBlock {
   }
   void end_line(size_t length) {
     char* tail = buffer_.data() + used_;
-    tail[length] = '\r';
-    tail[length + 1] = '\n';
-    used_ += length + 2;
+    std::memcpy(tail + length, TERMINATOR.data(), TERMINATOR.size());
+    used_ += length + TERMINATOR.size();
     ++lines_;
+  }
+
+  // Whole lines, each ending in TERMINATOR, built elsewhere.
+  void append_lines(std::string_view bytes, int64_t count) {
+    if (used_ + bytes.size() > buffer_.size()) buffer_.reserve(2 * (used_ + bytes.size()));
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    lines_ += count;
   }
 
   std::string_view bytes() const { return {buffer_.data(), used_}; }
