@@ -200,31 +200,39 @@ TEST(SampleColumns, MutatedLinesAcceptedOnlyWhenTheGeneralReaderAgrees) {
   EXPECT_GT(accepted, 100000);  // the mutations leave many lines valid
 }
 
-// The paths of the reading of many lines at once; AVX2 only where the processor has it.
+// The paths of the reading of many lines at once, each tested on its own; the AVX2 one is
+// skipped where the processor does not have it.
 struct LinesPath {
   const char* name;
   size_t (*read)(std::string_view, size_t, int32_t*, size_t&);
+  bool needs_avx2;
 };
-std::vector<LinesPath> lines_paths() {
-  std::vector<LinesPath> paths = {
-      {"baseline", sample_columns_detail::sample_columns_lines_baseline},
-      {"chosen", sample_columns_lines}};
-  if (sample_columns_detail::avx2_usable()) {
-    paths.push_back({"avx2", sample_columns_detail::sample_columns_lines_avx2});
+class ManyLines : public testing::TestWithParam<LinesPath> {
+ protected:
+  void SetUp() override {
+    if (GetParam().needs_avx2 && !sample_columns_detail::avx2_usable()) {
+      GTEST_SKIP() << "this processor has no AVX2";
+    }
   }
-  return paths;
-}
+};
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ManyLines,
+    testing::Values(LinesPath{"Baseline", sample_columns_detail::sample_columns_lines_baseline,
+                              false},
+                    LinesPath{"Avx2", sample_columns_detail::sample_columns_lines_avx2, true},
+                    LinesPath{"Chosen", sample_columns_lines, false}),
+    [](const testing::TestParamInfo<LinesPath>& info) { return std::string(info.param.name); });
 
 // Runs of lines in columns with every line end, now and then a line mutated as above, a
 // negative zero or the end of the bytes, and a limit on the lines: every path takes the lines
 // that the recognition by classes and the conversion a word at a time take one by one, stops
 // where they stop, and gives their values.
-TEST(SampleColumns, ManyLinesAtOnceAreTheLinesOneByOne) {
+TEST_P(ManyLines, AtOnceAreTheLinesOneByOne) {
   std::mt19937_64 rng(17);
   std::uniform_int_distribution<int32_t> any(-99999, 999999);
   const char alphabet[] = "0123456789 -+.\t,/:\r\nEeD*'x";
   const char* const ends[] = {"\r\n", "\n", " 0\r\n", " 0\n"};
-  const std::vector<LinesPath> paths = lines_paths();
+  const LinesPath& path = GetParam();
   for (int n = 0; n < 100000; ++n) {
     std::string text;
     const size_t lines = rng() % 12;
@@ -254,15 +262,12 @@ TEST(SampleColumns, ManyLinesAtOnceAreTheLinesOneByOne) {
       expected.insert(expected.end(), values, values + 5);
       at += length;
     }
-    for (const LinesPath& path : paths) {
-      std::vector<int32_t> thousandths(5 * most + 5);
-      size_t bytes = 12345;
-      ASSERT_EQ(path.read(unread.view(), most, thousandths.data(), bytes), taken)
-          << path.name << " " << text;
-      ASSERT_EQ(bytes, at) << path.name << " " << text;
-      thousandths.resize(5 * taken);
-      ASSERT_EQ(thousandths, expected) << path.name << " " << text;
-    }
+    std::vector<int32_t> thousandths(5 * most + 5);
+    size_t bytes = 12345;
+    ASSERT_EQ(path.read(unread.view(), most, thousandths.data(), bytes), taken) << text;
+    ASSERT_EQ(bytes, at) << text;
+    thousandths.resize(5 * taken);
+    ASSERT_EQ(thousandths, expected) << text;
   }
 }
 

@@ -121,23 +121,33 @@ std::string word_text(uint64_t word) {
   return std::string(bytes, sizeof bytes);
 }
 
-// The paths of the writer of many fields; the AVX2 one only where the processor has it.
+// The paths of the writer of many fields, each tested on its own; the AVX2 one is skipped where
+// the processor does not have it.
 struct WordsPath {
   const char* name;
   bool (*write)(const int32_t*, size_t, int32_t, uint64_t*);
+  bool needs_avx2;
 };
-std::vector<WordsPath> usable_words_paths() {
-  std::vector<WordsPath> paths = {{"one by one", f7_3_words_detail::one_by_one},
-                                  {"baseline", f7_3_words_detail::baseline},
-                                  {"chosen", f7_3_words}};
-  if (f7_3_words_detail::avx2_usable()) paths.push_back({"avx2", f7_3_words_detail::avx2});
-  return paths;
-}
+class ManyFields : public testing::TestWithParam<WordsPath> {
+ protected:
+  void SetUp() override {
+    if (GetParam().needs_avx2 && !f7_3_words_detail::avx2_usable()) {
+      GTEST_SKIP() << "this processor has no AVX2";
+    }
+  }
+};
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ManyFields,
+    testing::Values(WordsPath{"OneByOne", f7_3_words_detail::one_by_one, false},
+                    WordsPath{"Baseline", f7_3_words_detail::baseline, false},
+                    WordsPath{"Avx2", f7_3_words_detail::avx2, true},
+                    WordsPath{"Chosen", f7_3_words, false}),
+    [](const testing::TestParamInfo<WordsPath>& info) { return std::string(info.param.name); });
 
 // Every number of thousandths that fits the field, by every path, in runs of every length from
 // 1 to 20 (so in every lane, and in every overlap of a last group with the one before), against
 // the exact decimal text.
-TEST(Thousandths, ManyFieldsAtOnceAreTheExactDecimals) {
+TEST_P(ManyFields, AtOnceAreTheExactDecimals) {
   constexpr int32_t LOWEST = -99999, HIGHEST = 999999;
   std::vector<int32_t> values;
   std::vector<std::string> expected;
@@ -145,26 +155,24 @@ TEST(Thousandths, ManyFieldsAtOnceAreTheExactDecimals) {
     values.push_back(t);
     expected.push_back(independent_f7_3(thousandths_text(t)));
   }
-  for (const WordsPath& path : usable_words_paths()) {
-    std::vector<uint64_t> words(values.size());
-    size_t length = 1;
-    for (size_t start = 0; start < values.size(); start += length, length = length % 20 + 1) {
-      const size_t count = std::min(length, values.size() - start);
-      ASSERT_TRUE(
-          path.write(values.data() + start, count, RecordStore::last_mark(), words.data() + start))
-          << path.name << " at " << values[start];
-    }
-    for (size_t k = 0; k < values.size(); ++k) {
-      ASSERT_EQ(word_text(words[k]), expected[k]) << path.name << " " << values[k];
-    }
+  const WordsPath& path = GetParam();
+  std::vector<uint64_t> words(values.size());
+  size_t length = 1;
+  for (size_t start = 0; start < values.size(); start += length, length = length % 20 + 1) {
+    const size_t count = std::min(length, values.size() - start);
+    ASSERT_TRUE(
+        path.write(values.data() + start, count, RecordStore::last_mark(), words.data() + start))
+        << values[start];
   }
+  for (size_t k = 0; k < values.size(); ++k)
+    ASSERT_EQ(word_text(words[k]), expected[k]) << values[k];
 }
 
 // A value that does not fit its field or is no number of thousandths (a mark at or below the
 // bound) makes every path refuse the run, wherever it stands; random runs of values that fit
 // and values that do not are refused exactly when one does not, and give the exact decimals
 // otherwise.
-TEST(Thousandths, ManyFieldsAtOnceRefuseWhatDoesNotFit) {
+TEST_P(ManyFields, AtOnceRefuseWhatDoesNotFit) {
   const int32_t below_all = RecordStore::last_mark();
   std::mt19937 random(21);
   std::uniform_int_distribution<int32_t> fitting(-99999, 999999);
@@ -173,22 +181,20 @@ TEST(Thousandths, ManyFieldsAtOnceRefuseWhatDoesNotFit) {
   for (int32_t t = 1000000; t <= 1100000; t += 3) refused.push_back(t);
   refused.push_back(-100000);
   refused.push_back(1000000);
-  for (const WordsPath& path : usable_words_paths()) {
-    uint64_t words[24];
-    for (size_t n = 0; n < refused.size(); ++n) {
-      int32_t run[24];
-      const size_t count = 1 + n % 24;
-      for (size_t k = 0; k < count; ++k) run[k] = fitting(random);
-      run[n / 24 % count] = refused[n];
-      ASSERT_FALSE(path.write(run, count, below_all, words)) << path.name << " " << refused[n];
-    }
+  const WordsPath& path = GetParam();
+  uint64_t words[40];
+  for (size_t n = 0; n < refused.size(); ++n) {
+    int32_t run[24];
+    const size_t count = 1 + n % 24;
+    for (size_t k = 0; k < count; ++k) run[k] = fitting(random);
+    run[n / 24 % count] = refused[n];
+    ASSERT_FALSE(path.write(run, count, below_all, words)) << refused[n];
   }
   const int32_t edges[] = {below_all, below_all + 1, below_all - 1, INT32_MIN, INT32_MAX,
                            -100000,   -99999,        999999,        1000000,   0};
   std::uniform_int_distribution<int32_t> any(-1100000, 1100000);
   std::uniform_int_distribution<int> pick(0, 40);
   std::uniform_int_distribution<size_t> length(0, 40);
-  const std::vector<WordsPath> paths = usable_words_paths();
   for (int round = 0; round < 300000; ++round) {
     int32_t run[40];
     const size_t count = length(random);
@@ -198,13 +204,9 @@ TEST(Thousandths, ManyFieldsAtOnceRefuseWhatDoesNotFit) {
       run[k] = choice < 10 ? edges[choice] : choice < 12 ? any(random) : fitting(random);
       all_fit &= run[k] >= -99999 && run[k] <= 999999;
     }
-    for (const WordsPath& path : paths) {
-      uint64_t words[40];
-      ASSERT_EQ(path.write(run, count, below_all, words), all_fit) << path.name;
-      for (size_t k = 0; all_fit && k < count; ++k) {
-        ASSERT_EQ(word_text(words[k]), independent_f7_3(thousandths_text(run[k])))
-            << path.name << " " << run[k];
-      }
+    ASSERT_EQ(path.write(run, count, below_all, words), all_fit);
+    for (size_t k = 0; all_fit && k < count; ++k) {
+      ASSERT_EQ(word_text(words[k]), independent_f7_3(thousandths_text(run[k]))) << run[k];
     }
   }
 }
