@@ -54,15 +54,6 @@ bool general_values(const std::string& text, size_t length, Values& values) {
   return read_plain_reals(unread.view(), values);
 }
 
-// The conversion's path in vector instructions beside the one a word at a time.
-struct Conversion {
-  const char* name;
-  bool (*convert)(const char*, int32_t*);
-};
-std::vector<Conversion> conversions() {
-  return {{"baseline", sample_columns_detail::sample_columns_thousandths_baseline}};
-}
-
 std::string field(int32_t thousandths) {
   char text[16];
   std::snprintf(text, sizeof text, "%8.3f", thousandths / 1e3);
@@ -93,11 +84,12 @@ TEST(SampleColumns, EveryValueInEveryFieldReadsAsStrtodAndTheGeneralReader) {
       ASSERT_EQ(sample_columns_length(unread.view()), 42u) << line;
       int32_t thousandths[5];
       ASSERT_TRUE(sample_columns_thousandths(unread.bytes.data(), thousandths)) << line;
-      for (unsigned k = 0; k < 5; ++k) ASSERT_EQ(thousandths[k], around[k]) << line;
-      for (const Conversion& conversion : conversions()) {
-        int32_t by_path[5];
-        ASSERT_TRUE(conversion.convert(unread.bytes.data(), by_path)) << conversion.name;
-        for (unsigned k = 0; k < 5; ++k) ASSERT_EQ(by_path[k], around[k]) << conversion.name;
+      int32_t by_words[5];
+      ASSERT_TRUE(sample_columns_detail::sample_columns_thousandths_by_words(unread.bytes.data(),
+                                                                             by_words));
+      for (unsigned k = 0; k < 5; ++k) {
+        ASSERT_EQ(thousandths[k], around[k]) << line;
+        ASSERT_EQ(by_words[k], around[k]) << line;
       }
       ASSERT_EQ(bits_of(thousandths[place] / 1e3), expected) << text;
       if (t % 89 == 0) {  // the general reader is slower; a sample of the lines is plenty
@@ -180,15 +172,13 @@ TEST(SampleColumns, MutatedLinesAcceptedOnlyWhenTheGeneralReaderAgrees) {
     Values columns{};
     Values general{};
     ASSERT_TRUE(general_values(line, SAMPLE_COLUMNS_LENGTH, general)) << line;
+    int32_t vector[5];
     int32_t by_words[5];
-    const bool in_thousandths =
-        sample_columns_detail::sample_columns_thousandths_by_words(unread.bytes.data(), by_words);
-    for (const Conversion& conversion : conversions()) {
-      int32_t by_path[5];
-      ASSERT_EQ(conversion.convert(unread.bytes.data(), by_path), in_thousandths)
-          << conversion.name << " " << line;
-      for (size_t k = 0; k < 5; ++k) ASSERT_EQ(by_path[k], by_words[k]) << conversion.name << line;
-    }
+    const bool in_thousandths = sample_columns_thousandths(unread.bytes.data(), vector);
+    ASSERT_EQ(
+        sample_columns_detail::sample_columns_thousandths_by_words(unread.bytes.data(), by_words),
+        in_thousandths);
+    for (size_t k = 0; k < 5; ++k) ASSERT_EQ(vector[k], by_words[k]) << line;
     if (columns_values(unread.bytes.data(), columns)) {
       for (size_t k = 0; k < 5; ++k) ASSERT_EQ(bits_of(columns[k]), bits_of(general[k])) << line;
     } else {

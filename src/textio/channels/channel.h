@@ -11,6 +11,7 @@
 
 #include "run_end/run_files.h"
 #include "textio/channels/file_identity.h"
+#include "textio/channels/line_block.h"
 #include "textio/channels/line_input.h"
 #include "textio/channels/line_output.h"
 
@@ -67,14 +68,14 @@ class Channel final : public Unit {
   // Output: room for a line of `length` characters and its terminator; end_line adds the
   // terminator after the characters written there.
   char* begin_line(size_t length) {
-    if (!started_output_ || !output_.has_room(length + 2)) make_room(length + 2);
+    const size_t line = length + LineBlock::TERMINATOR.size();
+    if (!started_output_ || !output_.has_room(line)) make_room(line);
     return output_.tail();
   }
   void end_line(size_t length) {
     char* tail = output_.tail();
-    tail[length] = '\r';
-    tail[length + 1] = '\n';
-    output_.commit(length + 2);
+    std::memcpy(tail + length, LineBlock::TERMINATOR.data(), LineBlock::TERMINATOR.size());
+    output_.commit(length + LineBlock::TERMINATOR.size());
     ++line_number_;
   }
 

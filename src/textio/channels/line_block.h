@@ -14,7 +14,7 @@ namespace obr {
 
 class LineBlock {
  public:
-  // What ends every line, as on a channel.
+  // What ends every line, here and on a channel.
   static constexpr std::string_view TERMINATOR = "\r\n";
 
   // Room for `size` bytes of lines, so that lines up to that much need no growing.
@@ -22,7 +22,8 @@ class LineBlock {
 
   // Room for a line of `length` characters and its terminator.
   char* begin_line(size_t length) {
-    if (used_ + length + 2 > buffer_.size()) buffer_.reserve(2 * (used_ + length + 2));
+    const size_t line = length + TERMINATOR.size();
+    if (used_ + line > buffer_.size()) buffer_.reserve(2 * (used_ + line));
     return buffer_.data() + used_;
   }
   void end_line(size_t length) {

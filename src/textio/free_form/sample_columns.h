@@ -155,10 +155,11 @@ inline size_t sample_columns_length(std::string_view unread) {
 #endif
 }
 
-namespace sample_columns_detail {
-
-// The conversion of sample_columns_thousandths in instructions of the x86-64 baseline.
-inline bool sample_columns_thousandths_baseline(const char* line, int32_t* thousandths) {
+// The five values of a line that sample_columns_length has accepted, in thousandths: each
+// value read is exactly its number of thousandths divided by 1000. False for a line with a
+// negative zero ("-0.000"), which thousandths cannot tell from zero.
+inline bool sample_columns_thousandths(const char* line, int32_t* thousandths) {
+  using namespace sample_columns_detail;
 #if defined(__SSE2__)
   // The same arithmetic two fields at a time, in instructions of the x86-64 baseline: the
   // digits weighted and summed in pairs, then into the integer part and the decimals, then
@@ -206,6 +207,8 @@ inline bool sample_columns_thousandths_baseline(const char* line, int32_t* thous
 #endif
 }
 
+namespace sample_columns_detail {
+
 // The lines of sample_columns_lines one after the other, in instructions of the x86-64
 // baseline.
 inline size_t sample_columns_lines_baseline(std::string_view unread, size_t most,
@@ -214,7 +217,7 @@ inline size_t sample_columns_lines_baseline(std::string_view unread, size_t most
   size_t at = 0;
   for (; k < most; ++k) {
     const size_t length = sample_columns_length(unread.substr(at));
-    if (length == 0 || !sample_columns_thousandths_baseline(unread.data() + at, thousandths)) break;
+    if (length == 0 || !sample_columns_thousandths(unread.data() + at, thousandths)) break;
     thousandths += FIELDS;
     at += length;
   }
@@ -235,13 +238,6 @@ inline bool avx2_usable() {
 }
 
 }  // namespace sample_columns_detail
-
-// The five values of a line that sample_columns_length has accepted, in thousandths: each
-// value read is exactly its number of thousandths divided by 1000. False for a line with a
-// negative zero ("-0.000"), which thousandths cannot tell from zero.
-inline bool sample_columns_thousandths(const char* line, int32_t* thousandths) {
-  return sample_columns_detail::sample_columns_thousandths_baseline(line, thousandths);
-}
 
 // Up to `most` sample lines in columns at the front of `unread`, each converted to five
 // thousandths in `thousandths`, as sample_columns_length and sample_columns_thousandths would
