@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,13 +195,26 @@ TEST(RawChunk, TheFirstRecordIsFoundFromAnyPlace) {
   EXPECT_FALSE(parsed.chunk.has_start());
 }
 
-TEST(RawChunk, ChunksReadFromAFile) {
+// The six records in a file of a work directory, open for reading, and the chunk sizes that
+// the tests read it in: smaller than a line, than a record, and than the file, and larger.
+struct SixRecordsFile {
+  SixRecordsFile() {
+    dir.write("raw", file.text);
+    fd = ::open(dir.file("raw").c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+  }
+  ~SixRecordsFile() { ::close(fd); }
+  static constexpr std::array<uint64_t, 6> CHUNK_SIZES = {7, 50, 97, 130, 500, 4096};
   const SixRecords file;
   testing::WorkDir dir;
-  dir.write("raw", file.text);
-  const int fd = ::open(dir.file("raw").c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  for (const uint64_t size : {7, 50, 97, 130, 500, 4096}) {
+  int fd = -1;
+};
+
+TEST(RawChunk, ChunksReadFromAFile) {
+  const SixRecordsFile opened;
+  const SixRecords& file = opened.file;
+  const int fd = opened.fd;
+  for (const uint64_t size : SixRecordsFile::CHUNK_SIZES) {
     const ChunkPlan plan{FILE_HEADER.size(), file.text.size(), size};
     for (uint64_t k = plan.first_chunk(); k < plan.end_chunk(); ++k) {
       SCOPED_TRACE(std::to_string(size) + " bytes a chunk, chunk " + std::to_string(k));
@@ -218,7 +232,46 @@ TEST(RawChunk, ChunksReadFromAFile) {
       EXPECT_EQ(chunk.headers().size(), records);
     }
   }
-  ::close(fd);
+}
+
+// Each of three slots takes every third chunk into memory lent to it, sized for the widest
+// chunks it may take: every chunk of the real plan is read and parsed in that memory, and
+// holds the records that a chunk of its own memory holds.
+TEST(RawChunk, ChunksReadIntoLentMemory) {
+  const SixRecordsFile opened;
+  const SixRecords& file = opened.file;
+  const int fd = opened.fd;
+  constexpr uint64_t SLOTS = 3;
+  for (const uint64_t size : SixRecordsFile::CHUNK_SIZES) {
+    const ChunkPlan plan{FILE_HEADER.size(), file.text.size(), size};
+    const ChunkPlan widest{0, file.text.size(), size};
+    for (uint64_t s = 0; s < SLOTS; ++s) {
+      std::vector<char> lent(RawChunk::bytes_for(widest, s, SLOTS));
+      RawChunk chunk;
+      chunk.reserve(widest, s, SLOTS, lent.data());
+      for (uint64_t k = plan.first_chunk() + s; k < plan.end_chunk(); k += SLOTS) {
+        SCOPED_TRACE(std::to_string(size) + " bytes a chunk, chunk " + std::to_string(k));
+        chunk.load(fd, plan, k);
+        RawChunk own;
+        own.load(fd, plan, k);
+        ASSERT_EQ(chunk.has_start(), own.has_start());
+        if (!chunk.has_start()) continue;
+        EXPECT_EQ(chunk.start(), own.start());
+        ASSERT_EQ(chunk.headers().size(), own.headers().size());
+        size_t lines = 0;
+        for (size_t h = 0; h < own.headers().size(); ++h) {
+          EXPECT_EQ(chunk.headers()[h].values, own.headers()[h].values);
+          lines += static_cast<size_t>(own.headers()[h].sample_lines());
+        }
+        if (lines == 0) continue;
+        const auto* values = reinterpret_cast<const char*>(chunk.thousandths());
+        EXPECT_GE(values, lent.data());
+        EXPECT_LE(values + lines * 5 * sizeof(int32_t), lent.data() + lent.size());
+        EXPECT_EQ(std::memcmp(chunk.thousandths(), own.thousandths(), lines * 5 * sizeof(int32_t)),
+                  0);
+      }
+    }
+  }
 }
 
 TEST(RawChunk, RecordsTakenIntoTheStoreInOrder) {

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "driver/helper_memory.h"
 #include "store/record_store.h"
 #include "workers/ordered_stream.h"
 #include "workers/worker_pool.h"
@@ -19,6 +20,16 @@ struct ReadChunk {
   const ChunkPlan* plan;
   void operator()(RawChunk& chunk, uint64_t k) const { chunk.load(fd, *plan, k); }
 };
+
+size_t slots_for(unsigned helpers) {
+  return SLOTS_A_HELPER * (helpers > 0 ? helpers : 1);
+}
+
+// Slot s holds chunks s, s + slots, ... of a plan whose records would start at the file's
+// start: none of the real plan's chunks is larger.
+ChunkPlan widest_plan(uint64_t file_bytes, uint64_t chunk_bytes) {
+  return {0, file_bytes, chunk_bytes};
+}
 
 // The chain: a chunk goes on from the records taken when it starts where they end. One in
 // which no record starts (the last record taken reaches past it) is passed over.
@@ -42,14 +53,26 @@ struct TakeChunk {
 }  // namespace
 
 ChunkedRecords::ChunkedRecords(WorkerPool& pool, RecordStore& store, int fd, uint64_t file_bytes,
-                               uint64_t chunk_bytes)
+                               uint64_t chunk_bytes, std::span<char> memory)
     : pool_(pool), store_(store), fd_(fd), file_bytes_(file_bytes), chunk_bytes_(chunk_bytes) {
   pool_.start_threads_now();
-  slots_.resize(SLOTS_A_HELPER * (pool_.helpers() > 0 ? pool_.helpers() : 1));
-  // Slot s holds chunks s, s + slots, ... of a plan whose records would start at the file's
-  // start: none of the real plan's chunks is larger.
-  const ChunkPlan widest{0, file_bytes_, chunk_bytes_};
-  for (size_t s = 0; s < slots_.size(); ++s) slots_[s].reserve(widest, s, slots_.size());
+  slots_.resize(slots_for(pool_.helpers()));
+  const ChunkPlan widest = widest_plan(file_bytes_, chunk_bytes_);
+  const bool lent = memory.size() >= memory_bytes(pool_.helpers(), file_bytes_, chunk_bytes_);
+  char* next = memory.data();
+  for (size_t s = 0; s < slots_.size(); ++s) {
+    slots_[s].reserve(widest, s, slots_.size(), lent ? next : nullptr);
+    next += HelperMemory::piece(RawChunk::bytes_for(widest, s, slots_.size()));
+  }
+}
+
+size_t ChunkedRecords::memory_bytes(unsigned helpers, uint64_t file_bytes, uint64_t chunk_bytes) {
+  const size_t slots = slots_for(helpers);
+  const ChunkPlan widest = widest_plan(file_bytes, chunk_bytes);
+  size_t bytes = 0;
+  for (size_t s = 0; s < slots; ++s)
+    bytes += HelperMemory::piece(RawChunk::bytes_for(widest, s, slots));
+  return bytes;
 }
 
 TakenRecords ChunkedRecords::take(uint64_t records_begin, int64_t lines) {

@@ -8,7 +8,9 @@
 // is that of one sequential read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "input/raw_chunk.h"
@@ -21,9 +23,14 @@ class WorkerPool;
 class ChunkedRecords final : public RecordsAhead {
  public:
   // For the regular file open on fd, of `file_bytes` bytes, in chunks of `chunk_bytes`. The
-  // helpers' threads are started and the chunks' memory is taken here, before the loading.
+  // helpers' threads are started and the chunks' memory is taken here, before the loading:
+  // from `memory` when it holds memory_bytes() bytes for the helpers started, otherwise their
+  // own. The chunks use `memory` until the loading is over.
   ChunkedRecords(WorkerPool& pool, RecordStore& store, int fd, uint64_t file_bytes,
-                 uint64_t chunk_bytes);
+                 uint64_t chunk_bytes, std::span<char> memory);
+
+  // The memory that the chunks read into with `helpers` helpers.
+  static size_t memory_bytes(unsigned helpers, uint64_t file_bytes, uint64_t chunk_bytes);
 
   TakenRecords take(uint64_t records_begin, int64_t lines) override;
 

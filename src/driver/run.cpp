@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 #include "driver/chunked_load.h"
 #include "driver/control_file.h"
 #include "driver/file_names.h"
+#include "driver/helper_memory.h"
 #include "driver/output_start.h"
 #include "driver/thread_count.h"
 #include "driver/triple_walk.h"
@@ -57,6 +59,15 @@ uint64_t regular_file_bytes(const Channel& channel) {
   return static_cast<uint64_t>(status.st_size);
 }
 
+// The memory that the helpers work in, first in the load and then in the walk (the size
+// of the raw record file when it is a regular file, 0 otherwise).
+size_t helper_memory_bytes(unsigned helpers, uint64_t file_bytes, uint64_t chunk_bytes) {
+  if (helpers == 0) return 0;
+  const size_t load =
+      file_bytes > 0 ? ChunkedRecords::memory_bytes(helpers, file_bytes, chunk_bytes) : 0;
+  return std::max(load, walk_memory_bytes(helpers));
+}
+
 // The raw record file. With helpers, a regular file is loaded in chunks on them, the loading
 // thread taking the chunks in order (chunked_load.h), and the side task meanwhile clears the
 // store's fresh pages, which the loading thread would otherwise clear as it takes the records.
@@ -64,13 +75,13 @@ uint64_t regular_file_bytes(const Channel& channel) {
 // read: a line in columns takes a few nanoseconds there.
 // `file_bytes` is the size of the regular file open on `input`, 0 for any other file.
 void load_raw_file(Channel& input, uint64_t file_bytes, RecordStore& store, WorkerPool& pool,
-                   SideTask& side, uint64_t chunk_bytes, ReadObserver& observer) {
+                   SideTask& side, uint64_t chunk_bytes, std::span<char> memory,
+                   ReadObserver& observer) {
   const bool helpers = pool.helpers() > 0;
   if (helpers && file_bytes > 0) {
     // The helpers' threads and memory come first: while the side task faults the store in,
     // the system lets no thread map memory, and the helpers started only once it was done.
-    ChunkedRecords chunks(pool, store, input.descriptor(), file_bytes,
-                          chunk_bytes != 0 ? chunk_bytes : DEFAULT_CHUNK_BYTES);
+    ChunkedRecords chunks(pool, store, input.descriptor(), file_bytes, chunk_bytes, memory);
     side.start(&fault_in_samples, &store);
     load_raw_record_file(input, store, observer, &chunks);
   } else {
@@ -113,7 +124,12 @@ void run_phases(ChannelTable& table, RecordStore& store, const RunSettings& sett
   open_channel(input, names.raw_file_name);
   inputs[1] = input.identity();
   const uint64_t raw_file_bytes = regular_file_bytes(input);
-  WorkerPool pool(helpers_for(settings.threads, raw_file_bytes));
+  const unsigned helpers = helpers_for(settings.threads, raw_file_bytes);
+  const uint64_t chunk_bytes =
+      settings.chunk_bytes != 0 ? settings.chunk_bytes : DEFAULT_CHUNK_BYTES;
+  // Before the pool, so that no helper outlives it.
+  const HelperMemory helper_memory(helper_memory_bytes(helpers, raw_file_bytes, chunk_bytes));
+  WorkerPool pool(helpers);
   SideTask side(pool.helpers() > 0);
   OutputStart output_start(output, store, side);
   const ChannelTable::HelperStop helper_stop(table, [&pool, &side, &output_start] {
@@ -121,7 +137,8 @@ void run_phases(ChannelTable& table, RecordStore& store, const RunSettings& sett
     if (!output_start.pending()) side.wait();
     output_start.settle_before_failure();
   });
-  load_raw_file(input, raw_file_bytes, store, pool, side, settings.chunk_bytes, observer);
+  load_raw_file(input, raw_file_bytes, store, pool, side, chunk_bytes, helper_memory.bytes(),
+                observer);
   input.close();
   observer.note_records(store.record_count);
   inputs[2] = identity_of_name(names.ship_file_name);
@@ -134,7 +151,7 @@ void run_phases(ChannelTable& table, RecordStore& store, const RunSettings& sett
   input.close();
   observer.note_ship_loaded();
   walk_triples(output, store, control.mode_offset(), control.angle_offset, pool, output_start,
-               observer);
+               observer, helper_memory.bytes());
   output_start.complete();
   close_output_file(output);
   observer.note_output_closed();

@@ -8,6 +8,7 @@
 #include "correction/corrected_carry.h"
 #include "correction/ship_motion.h"
 #include "correction/triple_selection.h"
+#include "driver/helper_memory.h"
 #include "driver/output_start.h"
 #include "driver/run_observer.h"
 #include "output/corrected_file.h"
@@ -102,13 +103,23 @@ struct Write {
 // record, so overlapping triples are all found.
 void walk_triples(Channel& output, const RecordStore& store, int32_t control_mode_offset,
                   double angle_offset, WorkerPool& pool, OutputStart& output_start,
-                  RunObserver& observer) {
+                  RunObserver& observer, std::span<char> block_memory) {
   Pipeline<Pending, CorrectAndFormat, Write> pipeline(
       pool, BATCH, CorrectAndFormat{&store, angle_offset},
       Write{&output, &output_start, &store, &observer, pool.helpers() > 0});
   // Reserved here, the blocks never grow; only what is written is ever touched.
+  const size_t block = HelperMemory::piece(most_triple_bytes());
+  const bool lent = block_memory.size() >= walk_memory_bytes(pool.helpers());
+  char* next = block_memory.data();
   for (auto& batch : pipeline.slots()) {
-    for (Pending& p : batch) p.lines.reserve(most_triple_bytes());
+    for (Pending& p : batch) {
+      if (lent) {
+        p.lines.borrow(next, block);
+        next += block;
+      } else {
+        p.lines.reserve(block);
+      }
+    }
   }
   CorrectedCarry carry;
   WalkState walk;
@@ -139,6 +150,11 @@ void walk_triples(Channel& output, const RecordStore& store, int32_t control_mod
   // The blocks go with the pipeline; the lines still unwritten wait in the buffer for the close.
   output.secure_held(output.held_mark());
   observer.note_walk(tally);
+}
+
+size_t walk_memory_bytes(unsigned helpers) {
+  return Pipeline<Pending, CorrectAndFormat, Write>::items(helpers, BATCH) *
+         HelperMemory::piece(most_triple_bytes());
 }
 
 }  // namespace obr

@@ -95,14 +95,23 @@ size_t bytes_wanted(const ChunkPlan& plan, uint64_t k) {
 
 }  // namespace
 
-void RawChunk::reserve(const ChunkPlan& plan, uint64_t first, uint64_t step) {
+size_t RawChunk::bytes_for(const ChunkPlan& plan, uint64_t first, uint64_t step) {
   size_t most = 0;
   for (uint64_t k = first; k < plan.end_chunk(); k += step)
     most = std::max(most, bytes_wanted(plan, k));
-  if (most == 0) return;
-  bytes_.reserve(most + LINE_SLACK);
+  return most == 0 ? 0 : most + LINE_SLACK;
+}
+
+void RawChunk::reserve(const ChunkPlan& plan, uint64_t first, uint64_t step, char* bytes) {
+  const size_t size = bytes_for(plan, first, step);
+  if (size == 0) return;
+  if (bytes != nullptr) {
+    bytes_.borrow(bytes, size);
+  } else {
+    bytes_.reserve(size);
+  }
   // A record of full size takes about 4.7 KB; smaller ones make the list grow on the helper.
-  headers_.reserve(most / 2048 + 16);
+  headers_.reserve(size / 2048 + 16);
 }
 
 void RawChunk::load(int fd, const ChunkPlan& plan, uint64_t k) {

@@ -67,9 +67,12 @@ class RawChunk {
     int32_t sample_lines() const { return values[12] > 0 ? values[12] : 0; }
   };
 
-  // The memory for loading chunks first, first + step, ... of the plan, taken now rather than
-  // at the first load.
-  void reserve(const ChunkPlan& plan, uint64_t first, uint64_t step);
+  // The bytes that loading chunks first, first + step, ... of the plan reads into.
+  static size_t bytes_for(const ChunkPlan& plan, uint64_t first, uint64_t step);
+  // The memory for loading those chunks, taken now rather than at the first load: their
+  // bytes_for(plan, first, step) bytes at `bytes` when it is given (owned by the caller and
+  // kept while the chunk is used), or else of the chunk's own.
+  void reserve(const ChunkPlan& plan, uint64_t first, uint64_t step, char* bytes = nullptr);
   // Reads chunk k of the plan from the regular file open on fd (its offset is not used) and
   // parses it; a read that fails leaves the chunk without records, with its error kept. It
   // reuses the memory of the chunk loaded before.

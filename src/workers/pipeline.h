@@ -26,7 +26,7 @@ class Pipeline {
 
   Pipeline(WorkerPool& pool, size_t batch, Process process, Deliver deliver)
       : pool_(pool), process_(process), deliver_(deliver) {
-    for (std::vector<Item>& items : batches_) items.resize(slots_for(pool, batch));
+    for (std::vector<Item>& items : batches_) items.resize(slots_for(pool.helpers(), batch));
   }
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
@@ -56,13 +56,15 @@ class Pipeline {
 
   // Every slot, for preparing them once.
   std::array<std::vector<Item>, BATCHES>& slots() { return batches_; }
+  // How many slots there are with `helpers` helpers.
+  static size_t items(unsigned helpers, size_t batch) {
+    return BATCHES * slots_for(helpers, batch);
+  }
 
  private:
   // Without helpers every item is processed on the taker's thread anyway: one at a time, its
   // result is delivered while it is still in the nearest caches.
-  static size_t slots_for(const WorkerPool& pool, size_t batch) {
-    return pool.helpers() == 0 ? 1 : batch;
-  }
+  static size_t slots_for(unsigned helpers, size_t batch) { return helpers == 0 ? 1 : batch; }
 
   // The batch processed before is delivered while this one is processed.
   void hand_over() {

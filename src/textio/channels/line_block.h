@@ -19,6 +19,12 @@ class LineBlock {
 
   // Room for `size` bytes of lines, so that lines up to that much need no growing.
   void reserve(size_t size) { buffer_.reserve(size); }
+  // Room for `size` bytes of lines at `memory`, which the caller owns and keeps while the block
+  // is used; the block is emptied. Lines beyond it move the block to memory of its own.
+  void borrow(char* memory, size_t size) {
+    buffer_.borrow(memory, size);
+    clear();
+  }
 
   // Room for a line of `length` characters and its terminator.
   char* begin_line(size_t length) {

@@ -1,0 +1,38 @@
+// The helpers' working memory, taken from the system once for the run: the raw record file's
+// chunks are read into it while the file is loaded, and the walk's batches are formatted into
+// it afterwards, so that the second phase writes pages that the first has already faulted in.
+// Large pages are asked for it: a fault of a small page here costs several microseconds.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace obr {
+
+class HelperMemory {
+ public:
+  // Pieces of the memory start at multiples of this.
+  static constexpr size_t PIECE_ALIGNMENT = 64;
+
+  // `bytes` bytes, or none when the system refuses them: the phases then take memory of their
+  // own, as they do without helpers.
+  explicit HelperMemory(size_t bytes);
+  ~HelperMemory();
+  HelperMemory(const HelperMemory&) = delete;
+  HelperMemory& operator=(const HelperMemory&) = delete;
+
+  std::span<char> bytes() const { return {start_, size_}; }
+
+  // `bytes` rounded up to a piece's alignment.
+  static constexpr size_t piece(size_t bytes) {
+    return (bytes + PIECE_ALIGNMENT - 1) & ~(PIECE_ALIGNMENT - 1);
+  }
+
+ private:
+  void* mapping_ = nullptr;
+  size_t mapped_ = 0;
+  char* start_ = nullptr;
+  size_t size_ = 0;
+};
+
+}  // namespace obr
