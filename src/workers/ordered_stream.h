@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -23,26 +24,32 @@ template <typename Slot, typename Process, typename Deliver>
 void stream_in_order(WorkerPool& pool, std::vector<Slot>& slots, uint64_t first, uint64_t end,
                      Process process, Deliver deliver) {
   const size_t ring = slots.size();
+  // Each wake-up is the one of the thread that can go on: the caller only for the item it
+  // waits for, a helper only for the slot of its next item (a wake-up costs some microseconds).
   struct State {
     std::mutex mutex;
-    std::condition_variable ready;  // an item is processed
-    std::condition_variable freed;  // an item is delivered, or the stream stops
-    std::vector<uint64_t> held;     // by slot: the item it holds, plus 1, once processed
+    std::condition_variable ready;                     // the item the caller waits for is processed
+    std::unique_ptr<std::condition_variable[]> freed;  // by share: its next slot is free, or stop
+    std::vector<uint64_t> held;  // by slot: the item it holds, plus 1, once processed
     std::vector<unsigned char> threw;
     uint64_t delivered = 0;  // items delivered
     bool stop = false;
   } state;
+  if (pool.helpers() > 0 && end - first > 1) pool.start_threads_now();
   bool helpers = pool.helpers() > 0 && end - first > 1;
+  const unsigned shares = pool.helpers();
   if (helpers) {
     state.held.assign(ring, 0);
     state.threw.assign(ring, 0);
-    pool.start([&](unsigned share, unsigned shares) {
-      if (!on_helper_thread()) return;  // no helper could be started: the caller does it all
+    state.freed = std::make_unique<std::condition_variable[]>(shares);
+    pool.start([&](unsigned share, unsigned) {
+      if (!on_helper_thread()) return;  // a pool that was stopped: the caller does it all
       for (uint64_t k = first + share; k < end; k += shares) {
         const size_t s = (k - first) % ring;
         {
           std::unique_lock lock(state.mutex);
-          state.freed.wait(lock, [&] { return state.stop || k - first < state.delivered + ring; });
+          state.freed[share].wait(lock,
+                                  [&] { return state.stop || k - first < state.delivered + ring; });
           if (state.stop) return;
         }
         bool threw = false;
@@ -51,22 +58,23 @@ void stream_in_order(WorkerPool& pool, std::vector<Slot>& slots, uint64_t first,
         } catch (...) {
           threw = true;
         }
+        bool awaited;
         {
           std::lock_guard lock(state.mutex);
           state.held[s] = k + 1;
           state.threw[s] = threw;
+          awaited = k - first == state.delivered;
         }
-        state.ready.notify_one();
+        if (awaited) state.ready.notify_one();
       }
     });
-    helpers = pool.helpers() > 0;
   }
   auto stop = [&] {
     {
       std::lock_guard lock(state.mutex);
       state.stop = true;
     }
-    state.freed.notify_all();
+    for (unsigned share = 0; share < shares; ++share) state.freed[share].notify_one();
     pool.wait();
   };
   for (uint64_t k = first; k < end; ++k) {
@@ -91,7 +99,8 @@ void stream_in_order(WorkerPool& pool, std::vector<Slot>& slots, uint64_t first,
         std::lock_guard lock(state.mutex);
         state.delivered = k - first + 1;
       }
-      state.freed.notify_all();
+      // The item that may now take the slot just delivered.
+      state.freed[(k - first + ring) % shares].notify_one();
     }
     if (!going_on) break;
   }
