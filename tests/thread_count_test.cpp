@@ -134,16 +134,16 @@ TEST(ThreadCount, WholeRunsStartHelpersByTheCpusTheyMayUse) {
   }
   const std::string one = std::to_string(allowed[0]);
   EXPECT_EQ(threads_started(one, "OBR_THREADS_UNSET=1"), 0);  // pinned to one CPU: no helper
-  // Unless asked for: two helpers, and the side task that clears the store's pages meanwhile.
-  EXPECT_EQ(threads_started(one, "OBR_THREADS=3"), 3 + RUNTIME_THREADS);
-  if (allowed.size() >= 3) {
-    const std::string three =
-        one + "," + std::to_string(allowed[1]) + "," + std::to_string(allowed[2]);
-    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1"), 3 + RUNTIME_THREADS);
-    EXPECT_EQ(threads_started(three, "OBR_THREADS=1"), 0);
-    // An old output file is cut by the side task too, on the same thread, which waits for
-    // its next task: no thread more.
-    EXPECT_EQ(threads_started(three, "OBR_THREADS_UNSET=1", true), 3 + RUNTIME_THREADS);
+  // Unless asked for: two helpers.
+  EXPECT_EQ(threads_started(one, "OBR_THREADS=3"), 2 + RUNTIME_THREADS);
+  if (allowed.size() >= 4) {
+    std::string four = one;
+    for (size_t k = 1; k < 4; ++k) four += "," + std::to_string(allowed[k]);
+    // Three threads at most by default, the run's and two helpers, on four CPUs as on more.
+    EXPECT_EQ(threads_started(four, "OBR_THREADS_UNSET=1"), 2 + RUNTIME_THREADS);
+    EXPECT_EQ(threads_started(four, "OBR_THREADS=1"), 0);
+    // An old output file is cut on the side task, a thread more.
+    EXPECT_EQ(threads_started(four, "OBR_THREADS_UNSET=1", true), 3 + RUNTIME_THREADS);
   }
   EXPECT_EQ(threads_started(one, "OBR_THREADS_UNSET=1", true), 0);
 }

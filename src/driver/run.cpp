@@ -46,12 +46,6 @@ ControlData load_control_file(Channel& input, FileIdentity& identity) {
   return control;
 }
 
-// The store's samples faulted in on the side task.
-void fault_in_samples(void* store) {
-  const RecordStore& samples = *static_cast<const RecordStore*>(store);
-  fault_in_pages(samples.samples_begin(), samples.samples_end());
-}
-
 // The size of the file open on the channel; 0 when it is not a regular file.
 uint64_t regular_file_bytes(const Channel& channel) {
   struct stat status;
@@ -69,26 +63,20 @@ size_t helper_memory_bytes(unsigned helpers, uint64_t file_bytes, uint64_t chunk
 }
 
 // The raw record file. With helpers, a regular file is loaded in chunks on them, the loading
-// thread taking the chunks in order (chunked_load.h), and the side task meanwhile clears the
-// store's fresh pages, which the loading thread would otherwise clear as it takes the records.
-// Otherwise the loading thread reads every line itself and converts each sample line as it is
-// read: a line in columns takes a few nanoseconds there.
+// thread taking the chunks in order (chunked_load.h). Otherwise the loading thread reads every
+// line itself and converts each sample line as it is read: a line in columns takes a few
+// nanoseconds there. The store's fresh pages are faulted in by the loading thread as it takes
+// the records, a large page at a time (faulting them in ahead on the side task cost about 2
+// per cent more CPU time and gained no time that could be measured).
 // `file_bytes` is the size of the regular file open on `input`, 0 for any other file.
 void load_raw_file(Channel& input, uint64_t file_bytes, RecordStore& store, WorkerPool& pool,
-                   SideTask& side, uint64_t chunk_bytes, std::span<char> memory,
-                   ReadObserver& observer) {
-  const bool helpers = pool.helpers() > 0;
-  if (helpers && file_bytes > 0) {
-    // The helpers' threads and memory come first: while the side task faults the store in,
-    // the system lets no thread map memory, and the helpers started only once it was done.
+                   uint64_t chunk_bytes, std::span<char> memory, ReadObserver& observer) {
+  if (pool.helpers() > 0 && file_bytes > 0) {
     ChunkedRecords chunks(pool, store, input.descriptor(), file_bytes, chunk_bytes, memory);
-    side.start(&fault_in_samples, &store);
     load_raw_record_file(input, store, observer, &chunks);
   } else {
-    if (helpers) side.start(&fault_in_samples, &store);
     load_raw_record_file(input, store, observer);
   }
-  if (helpers) side.wait();
 }
 
 // Whether the composed name names an existing regular file.
@@ -132,13 +120,12 @@ void run_phases(ChannelTable& table, RecordStore& store, const RunSettings& sett
   WorkerPool pool(helpers);
   SideTask side(pool.helpers() > 0);
   OutputStart output_start(output, store, side);
-  const ChannelTable::HelperStop helper_stop(table, [&pool, &side, &output_start] {
+  // The side task's only task is the cut, which settle_before_failure waits for.
+  const ChannelTable::HelperStop helper_stop(table, [&pool, &output_start] {
     pool.stop();
-    if (!output_start.pending()) side.wait();
     output_start.settle_before_failure();
   });
-  load_raw_file(input, raw_file_bytes, store, pool, side, chunk_bytes, helper_memory.bytes(),
-                observer);
+  load_raw_file(input, raw_file_bytes, store, pool, chunk_bytes, helper_memory.bytes(), observer);
   input.close();
   observer.note_records(store.record_count);
   inputs[2] = identity_of_name(names.ship_file_name);

@@ -16,11 +16,13 @@ namespace obr {
 
 namespace {
 
-// Three helpers load the raw record file's chunks and then correct and format the triples while
-// the run's thread takes the chunks in order and writes; more cost CPU time in moving the data
-// between the CPUs and gain nothing measurable (with the chunks: 1.45 against 1.38 times the
-// floor with eight threads against four, and 1.59 times the CPU time of one thread).
-constexpr unsigned MOST_THREADS = 4;
+// Two helpers load the raw record file's chunks and then correct and format the triples while
+// the run's thread takes the chunks in order and writes. A third cost CPU time, in moving the
+// data between the CPUs and in waking the helpers, for a few per cent of the time at most: with
+// four threads the benchmark measured 1.22 to 1.33 times the CPU time of one thread, against
+// 1.12 to 1.20 with three, and 1.10 to 1.16 times the floor on 8 CPUs, against 1.13 to 1.15.
+// Eight threads against four, with the chunks, were 1.45 against 1.38 times the floor.
+constexpr unsigned MOST_THREADS = 3;
 // Also the most that OBR_THREADS may ask for.
 constexpr unsigned LIMIT_OF_SETTING = 256;
 // A raw record file smaller than this is loaded and written sooner by one thread than the

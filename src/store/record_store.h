@@ -94,12 +94,6 @@ struct RecordStore {
                 static_cast<size_t>(lines) * sizeof(SampleThousandths));
   }
 
-  // The memory of the samples, from the first of record 1 to the end, and the end of sample
-  // j of record r in it: for faulting its pages in ahead of the loading.
-  const void* samples_begin() const { return &sample_thousandths_[1][1]; }
-  const void* samples_end() const { return &sample_thousandths_.back().back() + 1; }
-  const void* sample_end(int r, int j) const { return &sample_thousandths_[r][j] + 1; }
-
   // Zero again, the samples of the records before `records` and every other value, for a
   // store used by more than one run.
   void clear_samples(size_t records) {

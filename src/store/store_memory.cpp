@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "store/record_store.h"
@@ -15,14 +16,6 @@ void advise_large_pages(RecordStore& store) {
   const size_t length = (sizeof store + STORE_ALIGNMENT - 1) & ~(STORE_ALIGNMENT - 1);
   // A refusal (a kernel without large pages) costs only speed, so its result is not acted on.
   (void)::madvise(&store, length, MADV_HUGEPAGE);
-}
-
-void fault_in_pages(const void* from, const void* to) {
-  constexpr uintptr_t PAGE = 4096;
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(from) & ~(PAGE - 1);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(to);
-  if (begin >= end) return;
-  (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 }  // namespace obr

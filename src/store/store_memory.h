@@ -14,9 +14,4 @@ inline constexpr size_t STORE_ALIGNMENT = size_t{1} << 21;
 
 void advise_large_pages(RecordStore& store);
 
-// Has the system give the pages from `from` to `to` their memory now, cleared, as a first write
-// to each would; where it cannot, nothing is done, since only the speed depends on it. Safe
-// while other threads write to the same pages.
-void fault_in_pages(const void* from, const void* to);
-
 }  // namespace obr

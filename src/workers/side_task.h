@@ -1,5 +1,5 @@
-// One task at a time on a thread of its own beside the run's thread: the store's pages faulted
-// in while the raw record file is loaded, the cut of an old output file while the run goes on.
+// One task at a time on a thread of its own beside the run's thread: the cut of an old output
+// file while the run goes on.
 // The thread is made for the first task and waits for the next one, since a new thread took
 // the system a millisecond or two to start running here. Where no thread may or can be
 // started, the task runs at once on the caller, in start().
