@@ -29,8 +29,6 @@ class HelperMemory {
   }
 
  private:
-  void* mapping_ = nullptr;
-  size_t mapped_ = 0;
   char* start_ = nullptr;
   size_t size_ = 0;
 };
