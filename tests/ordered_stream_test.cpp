@@ -1,6 +1,7 @@
 // Items streamed through the helpers and delivered in order: every item once, in order, for any
 // number of helpers and slots; a stop drops the rest and leaves no helper waiting; an item whose
-// processing throws on a helper is processed again on the caller, and so is every later one.
+// processing throws on a helper is processed again on the caller, and so is every later one;
+// on a pool that was stopped, the caller processes every item itself.
 #include "workers/ordered_stream.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,18 @@ TEST(OrderedStream, AnItemThatThrowsOnAHelperIsDoneOnTheCallerAndSoAreTheRest) {
     }
   }
   EXPECT_TRUE(some_on_helpers);
+}
+
+TEST(OrderedStream, APoolThatWasStoppedLeavesEveryItemToTheCaller) {
+  WorkerPool pool(3);
+  pool.start_threads_now();
+  pool.stop();
+  const std::vector<Delivered> delivered = stream(pool, 6, 0, 40);
+  ASSERT_EQ(delivered.size(), 40u);
+  for (uint64_t k = 0; k < 40; ++k) {
+    EXPECT_EQ(delivered[k].item, k);
+    EXPECT_FALSE(delivered[k].on_helper) << k;
+  }
 }
 
 }  // namespace

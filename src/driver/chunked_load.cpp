@@ -61,7 +61,11 @@ ChunkedRecords::ChunkedRecords(WorkerPool& pool, RecordStore& store, int fd, uin
   const bool lent = memory.size() >= memory_bytes(pool_.helpers(), file_bytes_, chunk_bytes_);
   char* next = memory.data();
   for (size_t s = 0; s < slots_.size(); ++s) {
-    slots_[s].reserve(widest, s, slots_.size(), lent ? next : nullptr);
+    if (!lent) {
+      slots_[s].reserve(widest, s, slots_.size());
+      continue;
+    }
+    slots_[s].reserve(widest, s, slots_.size(), next);
     next += HelperMemory::piece(RawChunk::bytes_for(widest, s, slots_.size()));
   }
 }

@@ -1,10 +1,12 @@
 // The helpers' working memory, taken from the system once for the run: the raw record file's
 // chunks are read into it while the file is loaded, and the walk's batches are formatted into
-// it afterwards, so that the second phase writes pages that the first has already faulted in.
+// it afterwards, so that the second phase writes the pages that the first has faulted in (all
+// of them, or most where the walk needs more than the load).
 // Large pages are asked for it: a fault of a small page here costs several microseconds.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace obr {
@@ -21,7 +23,7 @@ class HelperMemory {
   HelperMemory(const HelperMemory&) = delete;
   HelperMemory& operator=(const HelperMemory&) = delete;
 
-  std::span<char> bytes() const { return {start_, size_}; }
+  std::span<char> bytes() { return {start_, size_}; }
 
   // `bytes` rounded up to a piece's alignment.
   static constexpr size_t piece(size_t bytes) {
@@ -31,6 +33,8 @@ class HelperMemory {
  private:
   char* start_ = nullptr;
   size_t size_ = 0;
+  uintptr_t mapped_begin_ = 0;  // what is mapped, the region and any spare not given back
+  uintptr_t mapped_end_ = 0;
 };
 
 }  // namespace obr

@@ -53,8 +53,8 @@ uint64_t regular_file_bytes(const Channel& channel) {
   return static_cast<uint64_t>(status.st_size);
 }
 
-// The memory that the helpers work in, first in the load and then in the walk (the size
-// of the raw record file when it is a regular file, 0 otherwise).
+// The memory that the helpers work in, first in the load and then in the walk. `file_bytes`
+// is the size of the raw record file when it is a regular file, 0 otherwise.
 size_t helper_memory_bytes(unsigned helpers, uint64_t file_bytes, uint64_t chunk_bytes) {
   if (helpers == 0) return 0;
   const size_t load =
@@ -116,7 +116,7 @@ void run_phases(ChannelTable& table, RecordStore& store, const RunSettings& sett
   const uint64_t chunk_bytes =
       settings.chunk_bytes != 0 ? settings.chunk_bytes : DEFAULT_CHUNK_BYTES;
   // Before the pool, so that no helper outlives it.
-  const HelperMemory helper_memory(helper_memory_bytes(helpers, raw_file_bytes, chunk_bytes));
+  HelperMemory helper_memory(helper_memory_bytes(helpers, raw_file_bytes, chunk_bytes));
   WorkerPool pool(helpers);
   SideTask side(pool.helpers() > 0);
   OutputStart output_start(output, store, side);

@@ -1,5 +1,5 @@
 // How many threads the run uses: by default one per CPU that the process may use, up to
-// four, and only the loading thread for a small data set; OBR_THREADS, a positive whole
+// three, and only the loading thread for a small data set; OBR_THREADS, a positive whole
 // number, sets the total instead (1: no helper threads), and so does the batch for data sets
 // that run side by side. OBR_CHUNK_BYTES sets the size of the chunks in which the helpers load
 // the raw record file, so that tests can put chunk boundaries anywhere in a small file.

@@ -43,7 +43,7 @@ void stream_in_order(WorkerPool& pool, std::vector<Slot>& slots, uint64_t first,
     state.threw.assign(ring, 0);
     state.freed = std::make_unique<std::condition_variable[]>(shares);
     pool.start([&](unsigned share, unsigned) {
-      if (!on_helper_thread()) return;  // a pool that was stopped: the caller does it all
+      if (!on_helper_thread()) return;  // not run by a helper: the caller does it all
       for (uint64_t k = first + share; k < end; k += shares) {
         const size_t s = (k - first) % ring;
         {

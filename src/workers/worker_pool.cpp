@@ -72,6 +72,7 @@ void WorkerPool::stop() {
   work_ready_.notify_all();
   for (pthread_t thread : threads_) ::pthread_join(thread, nullptr);
   threads_.clear();
+  helpers_ = 0;  // every task from now on runs on the caller, and says so to whoever asks
   unfinished_ = 0;
   std::fill(share_failed_.begin(), share_failed_.end(), 0);
 }

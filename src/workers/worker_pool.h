@@ -27,7 +27,8 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // The helpers asked for; 0 means every task runs on the caller.
+  // The helpers asked for, or those started once they are; 0 means every task runs on the
+  // caller, as after stop().
   unsigned helpers() const { return helpers_; }
 
   // A share that a helper could not finish because it threw (memory was refused) is done
