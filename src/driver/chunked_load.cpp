@@ -58,15 +58,10 @@ ChunkedRecords::ChunkedRecords(WorkerPool& pool, RecordStore& store, int fd, uin
   pool_.start_threads_now();
   slots_.resize(slots_for(pool_.helpers()));
   const ChunkPlan widest = widest_plan(file_bytes_, chunk_bytes_);
-  const bool lent = memory.size() >= memory_bytes(pool_.helpers(), file_bytes_, chunk_bytes_);
-  char* next = memory.data();
+  MemoryPieces pieces(memory);
   for (size_t s = 0; s < slots_.size(); ++s) {
-    if (!lent) {
-      slots_[s].reserve(widest, s, slots_.size());
-      continue;
-    }
-    slots_[s].reserve(widest, s, slots_.size(), next);
-    next += HelperMemory::piece(RawChunk::bytes_for(widest, s, slots_.size()));
+    slots_[s].reserve(widest, s, slots_.size(),
+                      pieces.take(RawChunk::bytes_for(widest, s, slots_.size())));
   }
 }
 

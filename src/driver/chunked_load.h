@@ -24,7 +24,7 @@ class ChunkedRecords final : public RecordsAhead {
  public:
   // For the regular file open on fd, of `file_bytes` bytes, in chunks of `chunk_bytes`. The
   // helpers' threads are started and the chunks' memory is taken here, before the loading:
-  // from `memory` when it holds memory_bytes() bytes for the helpers started, otherwise their
+  // from `memory` as far as it holds them (memory_bytes() bytes hold them all), otherwise their
   // own. The chunks use `memory` until the loading is over.
   ChunkedRecords(WorkerPool& pool, RecordStore& store, int fd, uint64_t file_bytes,
                  uint64_t chunk_bytes, std::span<char> memory);

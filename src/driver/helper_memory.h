@@ -37,4 +37,22 @@ class HelperMemory {
   uintptr_t mapped_end_ = 0;
 };
 
+// Pieces taken in turn from the front of lent memory (a HelperMemory's bytes, or none).
+class MemoryPieces {
+ public:
+  explicit MemoryPieces(std::span<char> memory) : rest_(memory) {}
+  // The next `bytes` bytes, or null when the memory has no room for them: the caller then takes
+  // memory of its own.
+  char* take(size_t bytes) {
+    const size_t piece = HelperMemory::piece(bytes);
+    if (piece > rest_.size()) return nullptr;
+    char* taken = rest_.data();
+    rest_ = rest_.subspan(piece);
+    return taken;
+  }
+
+ private:
+  std::span<char> rest_;
+};
+
 }  // namespace obr

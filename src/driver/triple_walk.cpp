@@ -108,14 +108,12 @@ void walk_triples(Channel& output, const RecordStore& store, int32_t control_mod
       pool, BATCH, CorrectAndFormat{&store, angle_offset},
       Write{&output, &output_start, &store, &observer, pool.helpers() > 0});
   // Reserved here, the blocks never grow; only what is written is ever touched.
-  const size_t block = HelperMemory::piece(most_triple_bytes());
-  const bool lent = block_memory.size() >= walk_memory_bytes(pool.helpers());
-  char* next = block_memory.data();
+  const size_t block = most_triple_bytes();
+  MemoryPieces pieces(block_memory);
   for (auto& batch : pipeline.slots()) {
     for (Pending& p : batch) {
-      if (lent) {
-        p.lines.borrow(next, block);
-        next += block;
+      if (char* lent = pieces.take(block)) {
+        p.lines.borrow(lent, block);
       } else {
         p.lines.reserve(block);
       }

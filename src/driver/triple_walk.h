@@ -18,8 +18,8 @@ struct RecordStore;
 class OutputStart;
 class RunObserver;
 
-// The triples' blocks are taken from `block_memory` while it holds walk_memory_bytes() bytes
-// for the pool, each block its own memory otherwise.
+// The triples' blocks are taken from `block_memory` as far as it holds them
+// (walk_memory_bytes() bytes hold them all), each other block its own memory.
 void walk_triples(Channel& output, const RecordStore& store, int32_t control_mode_offset,
                   double angle_offset, WorkerPool& pool, OutputStart& output_start,
                   RunObserver& observer, std::span<char> block_memory);

@@ -35,15 +35,17 @@ void stream_in_order(WorkerPool& pool, std::vector<Slot>& slots, uint64_t first,
     uint64_t delivered = 0;  // items delivered
     bool stop = false;
   } state;
-  if (pool.helpers() > 0 && end - first > 1) pool.start_threads_now();
-  bool helpers = pool.helpers() > 0 && end - first > 1;
+  const bool several = end - first > 1;
+  if (several && pool.helpers() > 0) pool.start_threads_now();
+  bool helpers = several && pool.helpers() > 0;
   const unsigned shares = pool.helpers();
   if (helpers) {
     state.held.assign(ring, 0);
     state.threw.assign(ring, 0);
     state.freed = std::make_unique<std::condition_variable[]>(shares);
     pool.start([&](unsigned share, unsigned) {
-      if (!on_helper_thread()) return;  // not run by a helper: the caller does it all
+      // A share that the pool runs again on the caller (it threw) leaves the items to the caller.
+      if (!on_helper_thread()) return;
       for (uint64_t k = first + share; k < end; k += shares) {
         const size_t s = (k - first) % ring;
         {
